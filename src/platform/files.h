@@ -1,0 +1,25 @@
+// Files in the per-app data folder and the temporary cache folder. Every write is atomic: the
+// text goes to a temporary file in the same folder, is flushed, and is renamed over the target,
+// so a crash leaves either the old file or the new one, never a mix.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace Files {
+// The data folder: --data-dir, else $XDG_DATA_HOME/tumbloo, else ~/.local/share/tumbloo.
+std::string DefaultDataDir();
+// Creates the folder and its parents; false (with a reason in `error`) when it cannot.
+bool EnsureDir(const std::string& dir, std::string* error = nullptr);
+bool WriteAtomic(const std::string& path, const std::string& contents, std::string* error = nullptr);
+std::optional<std::string> ReadAll(const std::string& path);
+bool Exists(const std::string& path);
+std::string Join(const std::string& dir, const std::string& name);
+}  // namespace Files
+
+// The folders of the running game (set by the runtime).
+namespace Paths {
+const std::string& DataDir();
+const std::string& CacheDir();
+std::string DataFile(const std::string& name);
+}  // namespace Paths

@@ -1,0 +1,200 @@
+#include "platform/runtime.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace {
+Runtime* g_current = nullptr;
+std::string g_noDir;
+}  // namespace
+
+Runtime& RT() {
+    if (!g_current) throw std::logic_error("no runtime");
+    return *g_current;
+}
+bool HasRuntime() { return g_current != nullptr; }
+
+Random& Rand() { return RT().random; }
+
+namespace Paths {
+const std::string& DataDir() { return HasRuntime() ? RT().dataDir() : g_noDir; }
+const std::string& CacheDir() { return HasRuntime() ? RT().cacheDir() : g_noDir; }
+std::string DataFile(const std::string& name) { return Files::Join(DataDir(), name); }
+}  // namespace Paths
+
+namespace Prefs {
+std::string GetString(const std::string& key) { return RT().store().GetString(key); }
+int GetInt(const std::string& key) { return RT().store().GetInt(key); }
+float GetFloat(const std::string& key) { return RT().store().GetFloat(key); }
+bool HasKey(const std::string& key) { return RT().store().HasKey(key); }
+void SetString(const std::string& key, const std::string& value) { RT().store().SetString(key, value); }
+void SetInt(const std::string& key, int value) { RT().store().SetInt(key, value); }
+void SetFloat(const std::string& key, float value) { RT().store().SetFloat(key, value); }
+void DeleteAll() { RT().store().DeleteAll(); }
+}  // namespace Prefs
+
+// ---- Screens ----
+
+void Screens::Register(std::string name, Builder build) { screens_.push_back({std::move(name), std::move(build)}); }
+
+int Screens::IndexOf(const std::string& name) const {
+    for (size_t i = 0; i < screens_.size(); ++i)
+        if (screens_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void Screens::Load(int index) {
+    if (index < 0 || index >= count()) {
+        LogError("Scene with build index " + std::to_string(index) + " couldn't be loaded");
+        return;
+    }
+    if (HasRuntime() && RT().inFrame_)
+        requested_ = index;
+    else
+        LoadNow(index);
+}
+
+void Screens::LoadNow(int index) {
+    if (index < 0 || index >= count()) return;
+    requested_ = -1;
+    Scene& scene = RT().scene;
+    scene.DestroyScreenObjects();
+    current_ = screens_[index].name;
+    ++loads_;
+    scene.Build(screens_[index].build);
+}
+
+std::shared_ptr<AsyncLoad> Screens::LoadAsync(int index) {
+    auto op = std::make_shared<AsyncLoad>();
+    op->screenIndex = index;
+    if (index < 0 || index >= count()) {
+        LogError("Scene with build index " + std::to_string(index) + " couldn't be loaded");
+        op->isDone = true;
+        return op;
+    }
+    pending_ = op;
+    return op;
+}
+
+void Screens::Update() {
+    if (!pending_) return;
+    // Preparation takes a few frames; activation waits at 0.9 until it is allowed.
+    auto op = pending_;
+    op->progress = std::min(0.9f, op->progress + 0.15f);
+    if (op->progress >= 0.9f && op->allowSceneActivation) {
+        pending_.reset();
+        LoadNow(op->screenIndex);
+        op->progress = 1;
+        op->isDone = true;
+    }
+}
+
+void Screens::EndOfFrame() {
+    if (requested_ >= 0) LoadNow(requested_);
+}
+
+// ---- Runtime ----
+
+Runtime::Runtime(Options options)
+    : random(options.seed),
+      screenW(options.screenW),
+      screenH(options.screenH),
+      headless(options.headless),
+      dataDir_(options.dataDir),
+      cacheDir_(options.cacheDir) {
+    previous_ = g_current;
+    g_current = this;
+    std::string err;
+    if (!dataDir_.empty() && !Files::EnsureDir(dataDir_, &err)) LogError("cannot create data folder: " + err);
+    if (!cacheDir_.empty() && !Files::EnsureDir(cacheDir_, &err)) LogWarning("cannot create cache folder: " + err);
+    store_ = options.store ? std::move(options.store)
+                           : SettingsStore::Open(dataDir_.empty() ? ":memory:" : Files::Join(dataDir_, "settings.db"));
+    audio_ = options.audio ? std::move(options.audio) : std::make_unique<RecordingAudio>();
+    clock_ = options.clock ? std::move(options.clock) : std::make_unique<SystemClock>();
+    time.realtimeStart =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Runtime::~Runtime() {
+    // Components may reach the runtime while they are torn down, so the scene goes first.
+    scene.Clear();
+    if (g_current == this) g_current = previous_;
+}
+
+CanvasView Runtime::view() const {
+    const CanvasScaler* scaler = nullptr;
+    for (Object* r : scene.Roots())
+        if ((scaler = r->GetComponent<CanvasScaler>())) break;
+    return CanvasView::Compute(screenW, screenH, scaler);
+}
+
+bool Runtime::KeyDown(Key k) const {
+    for (Key d : keysDown_)
+        if (d == k) return true;
+    return false;
+}
+
+void Runtime::SendPause(bool pause) {
+    audio_->SetPaused(pause);
+    scene.BroadcastPause(pause);
+}
+
+void Runtime::DispatchInput() {
+    keysDown_.clear();
+    std::vector<InputEvent> events;
+    events.swap(events_);
+    for (const InputEvent& e : events) {
+        switch (e.type) {
+            case InputEvent::Type::PointerDown: ui.PointerDown(scene, view().ToCanvas(e.pixel)); break;
+            case InputEvent::Type::PointerUp: ui.PointerUp(scene, view().ToCanvas(e.pixel)); break;
+            case InputEvent::Type::PointerMove: ui.PointerMove(scene, view().ToCanvas(e.pixel)); break;
+            case InputEvent::Type::Key: keysDown_.push_back(e.key); break;
+            case InputEvent::Type::Pause: SendPause(true); break;
+            case InputEvent::Type::Resume: SendPause(false); break;
+            case InputEvent::Type::Resize:
+                screenW = std::max(1, e.width);
+                screenH = std::max(1, e.height);
+                break;
+            case InputEvent::Type::Quit: quit_ = true; break;
+        }
+    }
+}
+
+void Runtime::AddEndOfFrameHook(const Component& owner, std::function<void()> fn) {
+    endHooks_.emplace_back(owner.gameObject().Id(), std::move(fn));
+}
+
+DrawList Runtime::BuildFrame() {
+    gui.labels.clear();
+    scene.ForEachActiveComponent([this](Component& c) {
+        if (c.enabled) c.OnGUI(gui);
+    });
+    return BuildDrawList(scene, view(), &gui);
+}
+
+void Runtime::Frame(double dt) {
+    inFrame_ = true;
+    time.frameCount++;
+    time.deltaTime = static_cast<float>(dt);
+    time.time += dt;
+    routines.SetFrame(time.frameCount);
+
+    screens.Update();                                 // 0
+    DispatchInput();                                  // 1
+    physics.Advance(static_cast<float>(dt));          // 2
+    scene.RunStarts();                                // 3
+    scene.RunUpdates();
+    routines.RunDue(time.time, time.frameCount);      // 4
+    tweens.Update(static_cast<float>(dt));            // 5
+    if (renderer_) renderer_->Present(BuildFrame());  // 6
+    routines.RunEndOfFrame();                         // 7
+    std::erase_if(endHooks_, [](auto& h) { return !detail::IsAlive(h.first); });
+    for (size_t i = 0; i < endHooks_.size(); ++i) endHooks_[i].second();
+    scene.FlushDestroyed();
+    audio_->Advance(dt);
+    inFrame_ = false;
+    screens.EndOfFrame();
+}

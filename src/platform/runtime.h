@@ -1,0 +1,175 @@
+// The runtime: one object per running game that owns the scene, routines, tweens, physics, input,
+// screens, audio, store, clock and random generator, and runs the frame in its fixed order:
+//
+//   0. a screen load that is ready and allowed to activate replaces the current screen
+//   1. input events, then the UI's click dispatch
+//   2. fixed physics steps at 60 Hz for the elapsed time, each followed by its contact callbacks
+//   3. Start for components that became active, then Update
+//   4. routines whose wait is over (seconds, next frame)
+//   5. tweens and their callbacks
+//   6. drawing (only when a renderer is attached)
+//   7. end-of-frame routines and hooks; deferred destruction
+//
+// Game code reaches the current runtime through RT() and the small facades (Time, Prefs, Rand()).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/render.h"
+#include "platform/routine.h"
+#include "platform/store.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+struct InputEvent {
+    enum class Type { PointerDown, PointerUp, PointerMove, Key, Pause, Resume, Resize, Quit };
+    Type type;
+    Vec2 pixel;  // pointer position in window pixels
+    Key key = Key::Other;
+    int width = 0, height = 0;  // Resize
+};
+
+class AsyncLoad {
+public:
+    float progress = 0;
+    bool allowSceneActivation = true;
+    bool isDone = false;
+    int screenIndex = -1;
+};
+
+class Screens {
+public:
+    using Builder = std::function<void()>;
+    void Register(std::string name, Builder build);
+    int IndexOf(const std::string& name) const;
+    // Replaces the current screen at the end of this frame (at once when no frame is running).
+    void Load(int index);
+    // Builds the screen now: the old screen's objects are destroyed, persistent ones stay.
+    void LoadNow(int index);
+    void Load(const std::string& name) { Load(IndexOf(name)); }
+    // Prepares the screen over the next frames; progress stops at 0.9 until activation is allowed.
+    std::shared_ptr<AsyncLoad> LoadAsync(int index);
+    std::shared_ptr<AsyncLoad> LoadAsync(const std::string& name) { return LoadAsync(IndexOf(name)); }
+    const std::string& current() const { return current_; }
+    int loadCount() const { return loads_; }
+    // Frame step 0 (background loads) and the end of the frame (requested loads).
+    void Update();
+    void EndOfFrame();
+    int count() const { return static_cast<int>(screens_.size()); }
+
+private:
+    struct Entry {
+        std::string name;
+        Builder build;
+    };
+    std::vector<Entry> screens_;
+    std::shared_ptr<AsyncLoad> pending_;
+    int requested_ = -1;
+    std::string current_;
+    int loads_ = 0;
+};
+
+struct TimeState {
+    double time = 0;           // seconds since the start, advanced by frames
+    float deltaTime = 0;
+    int64_t frameCount = 0;
+    double realtimeStart = 0;  // steady clock at start, seconds
+};
+
+class Runtime {
+public:
+    struct Options {
+        std::string dataDir;
+        std::string cacheDir;
+        uint32_t seed = 1;
+        int screenW = 540, screenH = 960;
+        bool headless = true;
+        std::unique_ptr<Clock> clock;          // default: the system clock
+        std::unique_ptr<AudioDevice> audio;    // default: recording
+        std::unique_ptr<SettingsStore> store;  // default: "settings.db" in dataDir
+    };
+
+    explicit Runtime(Options options);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Advances one frame of `dt` seconds through the fixed order above.
+    void Frame(double dt);
+    void Queue(InputEvent e) { events_.push_back(e); }
+    // Sends the pause or resume callback to every active component (as the frame's input step does).
+    void SendPause(bool pause);
+
+    bool KeyDown(Key k) const;  // pressed during this frame
+    bool quitRequested() const { return quit_; }
+    void RequestQuit() { quit_ = true; }
+
+    void SetRenderer(Renderer* r) { renderer_ = r; }
+    Renderer* renderer() const { return renderer_; }
+    DrawList BuildFrame();  // the current frame as drawing commands (runs the OnGUI overlay)
+    CanvasView view() const;
+
+    // Run at the end of every frame, after end-of-frame routines (coalesced saves and such), for as
+    // long as `owner` lives.
+    void AddEndOfFrameHook(const Component& owner, std::function<void()> fn);
+
+    Scene scene;
+    Routines routines;
+    Tweener tweens;
+    PhysicsWorld physics;
+    UiInput ui;
+    Screens screens;
+    Gui gui;
+    TimeState time;
+    Random random;
+    int screenW, screenH;
+    int targetFrameRate = 60;
+    bool headless;
+
+    SettingsStore& store() { return *store_; }
+    AudioDevice& audio() { return *audio_; }
+    Clock& clock() { return *clock_; }
+    const std::string& dataDir() const { return dataDir_; }
+    const std::string& cacheDir() const { return cacheDir_; }
+
+private:
+    void DispatchInput();
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<Clock> clock_;
+    std::string dataDir_, cacheDir_;
+    std::vector<InputEvent> events_;
+    std::vector<Key> keysDown_;
+    std::vector<std::pair<ObjectId, std::function<void()>>> endHooks_;
+    Renderer* renderer_ = nullptr;
+    Runtime* previous_ = nullptr;
+    bool quit_ = false;
+    bool inFrame_ = false;
+    double physicsDebt_ = 0;
+    friend class Screens;
+};
+
+// The current runtime (the most recently created one that is still alive).
+Runtime& RT();
+bool HasRuntime();
+
+namespace Time {
+inline double time() { return RT().time.time; }
+inline float deltaTime() { return RT().time.deltaTime; }
+inline int64_t frameCount() { return RT().time.frameCount; }
+}  // namespace Time
+
+// Shorthands for game code.
+inline Object& NewObject(std::string name, Object* parent = nullptr) {
+    return RT().scene.CreateObject(std::move(name), parent);
+}
+inline void Destroy(Object& obj) { RT().scene.Destroy(obj); }

@@ -1,0 +1,48 @@
+// Sprites: pictures with a native size in canvas units, rasterised on demand at the pixel size
+// the window needs (so art stays sharp on any screen).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+// Straight (not premultiplied) alpha, one uint32 per pixel as 0xAARRGGBB, rows top first.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+};
+
+class Sprite {
+public:
+    // Draws the picture into a width x height pixel buffer.
+    using Source = std::function<Pixels(int width, int height)>;
+
+    Sprite(std::string name, Vec2 nativeSize, Source source);
+
+    const std::string& name() const { return name_; }
+    Vec2 nativeSize() const { return nativeSize_; }
+    uint64_t id() const { return id_; }
+
+    // Cached per pixel size; thread-safe.
+    std::shared_ptr<const Pixels> Rasterize(int width, int height) const;
+
+private:
+    std::string name_;
+    Vec2 nativeSize_;
+    Source source_;
+    uint64_t id_;
+    mutable std::mutex mutex_;
+    mutable std::shared_ptr<const Pixels> cached_;
+};
+
+using SpriteRef = std::shared_ptr<const Sprite>;
+
+SpriteRef MakeSprite(std::string name, Vec2 nativeSize, Sprite::Source source);
+// A plain rectangle of one colour (tinted by the image colour).
+SpriteRef SolidSprite(Vec2 nativeSize, Color color = Color::White());

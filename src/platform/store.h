@@ -1,0 +1,56 @@
+// The settings store: strings, 32-bit integers and floats under case-sensitive keys, kept in an
+// SQLite database (WAL, synchronous=NORMAL) in the data folder. One upsert per write; a write of
+// the value already stored is skipped. An absent key reads as "" / 0 / 0.0, and so does a value
+// stored with another type.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+class SettingsStore {
+public:
+    enum class Type { String, Int, Float };
+    struct Entry {
+        std::string key;
+        Type type;
+        std::variant<std::string, int, float> value;
+    };
+
+    // Opens (creating if needed) the database at `path`; ":memory:" keeps it in memory.
+    // A database that cannot be opened or read is logged, moved aside as "<path>.damaged" and
+    // replaced by a new empty one, so the game always has a store.
+    static std::unique_ptr<SettingsStore> Open(const std::string& path);
+    virtual ~SettingsStore() = default;
+
+    virtual std::string GetString(const std::string& key) const = 0;
+    virtual int GetInt(const std::string& key) const = 0;
+    virtual float GetFloat(const std::string& key) const = 0;
+    virtual bool HasKey(const std::string& key) const = 0;
+    virtual std::optional<Type> TypeOf(const std::string& key) const = 0;
+
+    virtual void SetString(const std::string& key, const std::string& value) = 0;
+    virtual void SetInt(const std::string& key, int value) = 0;
+    virtual void SetFloat(const std::string& key, float value) = 0;
+    virtual void DeleteKey(const std::string& key) = 0;
+    virtual void DeleteAll() = 0;
+
+    // Every key, sorted by key.
+    virtual std::vector<Entry> All() const = 0;
+    // Number of writes that reached the database (skipped no-op writes are not counted).
+    virtual long long writeCount() const = 0;
+};
+
+// The current runtime's store, in the style of a player-preferences API.
+namespace Prefs {
+std::string GetString(const std::string& key);
+int GetInt(const std::string& key);
+float GetFloat(const std::string& key);
+bool HasKey(const std::string& key);
+void SetString(const std::string& key, const std::string& value);
+void SetInt(const std::string& key, int value);
+void SetFloat(const std::string& key, float value);
+void DeleteAll();
+}  // namespace Prefs
