@@ -54,11 +54,20 @@ void Walk(const Object& o, Vec2 p, Object*& hit) {
     for (Object* ch : o.Children()) Walk(*ch, p, hit);
 }
 
-Component* Handler(Object* o) {
+// The nearest object (the hit one or a parent) with pointer handlers; all of its handlers get the event.
+Object* Handler(Object* o) {
     for (; o; o = o->Parent())
         for (auto& c : o->Components())
-            if (c->WantsPointer() && c->IsActiveAndEnabled()) return c.get();
+            if (c->WantsPointer() && c->IsActiveAndEnabled()) return o;
     return nullptr;
+}
+
+template <class Fn>
+void Send(Object* o, Fn fn) {
+    std::vector<Component*> handlers;
+    for (auto& c : o->Components())
+        if (c->WantsPointer() && c->IsActiveAndEnabled()) handlers.push_back(c.get());
+    for (Component* c : handlers) fn(*c);
 }
 }  // namespace
 
@@ -71,11 +80,11 @@ Object* UiInput::HitTest(const Scene& scene, Vec2 canvasPos) {
 void UiInput::PointerDown(Scene& scene, Vec2 canvasPos) {
     last_ = canvasPos;
     Object* hit = HitTest(scene, canvasPos);
-    Component* h = Handler(hit);
-    pressed_ = h ? Ref<Object>(&h->gameObject()) : Ref<Object>();
+    Object* h = Handler(hit);
+    pressed_ = h ? Ref<Object>(h) : Ref<Object>();
     if (h) {
         PointerEvent e{canvasPos, hit};
-        h->OnPointerDown(e);
+        Send(h, [&](Component& c) { c.OnPointerDown(e); });
     }
 }
 
@@ -83,10 +92,8 @@ void UiInput::PointerMove(Scene& scene, Vec2 canvasPos) {
     last_ = canvasPos;
     (void)scene;
     if (Object* o = pressed_.get()) {
-        if (Component* h = Handler(o)) {
-            PointerEvent e{canvasPos, o};
-            h->OnDrag(e);
-        }
+        PointerEvent e{canvasPos, o};
+        Send(o, [&](Component& c) { c.OnDrag(e); });
     }
 }
 
@@ -95,12 +102,10 @@ void UiInput::PointerUp(Scene& scene, Vec2 canvasPos) {
     Object* pressed = pressed_.get();
     pressed_.reset();
     if (!pressed) return;
-    Component* h = Handler(pressed);
-    if (!h) return;
     PointerEvent e{canvasPos, pressed};
-    h->OnPointerUp(e);
+    ObjectId id = pressed->Id();
+    Send(pressed, [&](Component& c) { c.OnPointerUp(e); });
     // A click needs the release over the same control that took the press.
-    Object* hit = HitTest(scene, canvasPos);
-    Component* upHandler = Handler(hit);
-    if (upHandler == h && detail::IsAlive(pressed->Id())) h->OnPointerClick(e);
+    if (!detail::IsAlive(id)) return;
+    if (Handler(HitTest(scene, canvasPos)) == pressed) Send(pressed, [&](Component& c) { c.OnPointerClick(e); });
 }

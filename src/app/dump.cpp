@@ -1,0 +1,80 @@
+#include "app/dump.h"
+
+#include <vector>
+
+#include "board/ball.h"
+#include "board/columcontroll.h"
+#include "board/gamecontroll.h"
+#include "platform/runtime.h"
+#include "themes/settingpanel.h"
+#include "themes/shoppanel.h"
+
+namespace Dump {
+namespace {
+std::vector<std::pair<std::string, Member>>& Members() {
+    static std::vector<std::pair<std::string, Member>> m;
+    return m;
+}
+std::vector<std::pair<std::string, std::function<bool()>>>& Panels() {
+    static std::vector<std::pair<std::string, std::function<bool()>>> p = {
+        {"setting", [] { return SettingPanel::intance && SettingPanel::intance->_active; }},
+        {"shop", [] { return ShopPanel::intance && ShopPanel::intance->inactive; }},
+    };
+    return p;
+}
+template <class V, class T>
+void Upsert(V& list, const std::string& name, T fn) {
+    for (auto& [n, f] : list)
+        if (n == name) {
+            f = std::move(fn);
+            return;
+        }
+    list.emplace_back(name, std::move(fn));
+}
+}  // namespace
+
+void AddMember(const std::string& name, Member fn) { Upsert(Members(), name, std::move(fn)); }
+void AddPanel(const std::string& name, std::function<bool()> shown) { Upsert(Panels(), name, std::move(shown)); }
+
+nlohmann::ordered_json State() {
+    using json = nlohmann::ordered_json;
+    json d;
+    d["time"] = RT().time.time;
+    Gamecontroll* g = Gamecontroll::intance.get();
+    json cols = json::array();
+    if (g)
+        for (Object* c : g->Colum) {
+            json col = json::array();
+            for (auto& b : c->GetComponent<Columcontroll>()->Balllist)
+                if (b) col.push_back(b->GetComponent<Ball>()->IDBall);
+            cols.push_back(col);
+        }
+    d["columns"] = cols;
+    d["lifted"] = (g && g->BallChoise) ? json(g->BallChoise->GetComponent<Ball>()->IDBall) : json(nullptr);
+    d["Score"] = g ? g->Score : 0;
+    d["MaxBallID"] = g ? g->MaxBallID : 0;
+    d["numberValue"] = g ? json(g->numberValue) : json::array();
+    json flags;
+    flags["Choise"] = g && g->Choise;
+    flags["canmove"] = g && g->canmove;
+    flags["moveBall"] = g && g->moveBall;
+    flags["DrawActive"] = g && g->DrawActive;
+    flags["lost"] = g && g->lost;
+    flags["_CheckADS"] = g && g->_CheckADS;
+    d["flags"] = flags;
+    json panels;
+    for (auto& [name, shown] : Panels()) panels[name] = shown();
+    d["panels"] = panels;
+    json store = json::object();
+    for (const auto& e : RT().store().All()) {
+        switch (e.type) {
+            case SettingsStore::Type::String: store[e.key] = std::get<std::string>(e.value); break;
+            case SettingsStore::Type::Int: store[e.key] = std::get<int>(e.value); break;
+            case SettingsStore::Type::Float: store[e.key] = std::get<float>(e.value); break;
+        }
+    }
+    d["store"] = store;
+    for (auto& [name, fn] : Members()) d[name] = fn();
+    return d;
+}
+}  // namespace Dump

@@ -1,0 +1,155 @@
+// The game executable: a window played with the mouse, or the headless script mode.
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/cli.h"
+#include "app/script.h"
+#include "app/session.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+
+int RunHeadless(const CommandLine& cl, SteadyClock::time_point started) {
+    SessionOptions so;
+    so.dataDir = cl.dataDir;
+    so.seed = cl.seedGiven ? cl.seed : 1;
+    so.headless = true;
+    so.screenW = cl.windowW;
+    so.screenH = cl.windowH;
+    so.fpsOverlay = cl.fpsOverlay;
+    Session session(std::move(so));
+
+    std::vector<ScriptLine> lines;
+    ScriptError err;
+    if (!cl.script.empty()) {
+        auto text = Files::ReadAll(cl.script);
+        if (!text) {
+            std::cerr << "tumbloo: cannot read script '" << cl.script << "'\n";
+            return 2;
+        }
+        if (!ParseScript(*text, &lines, &err)) {
+            std::cerr << err.Text() << "\n";
+            return 2;
+        }
+    }
+    std::string rendererError;
+    std::unique_ptr<SdlRenderer> renderer;
+    bool needRenderer = !cl.screenshot.empty();
+    for (auto& l : lines) needRenderer = needRenderer || l.command == "screenshot";
+    if (needRenderer) {
+        renderer = SdlRenderer::CreateSoftware(&rendererError);
+        if (!renderer) {
+            std::cerr << "tumbloo: no drawing back end: " << rendererError << "\n";
+            return 1;
+        }
+    }
+    ScriptRunner runner(session, std::cout, renderer.get());
+    size_t first = 0;
+    if (!runner.ApplyLeading(lines, &first, &err)) {
+        std::cerr << err.Text() << "\n";
+        return 2;
+    }
+    session.Start();
+    if (cl.exitAfterFirstFrame) {
+        while (session.rt().screens.current() != "GamePlay") session.Frame();
+        session.Frame();
+        double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
+        std::cout << "first GamePlay frame after " << ms << " ms\n";
+        return 0;
+    }
+    if (!runner.Run(lines, first, &err)) {
+        std::cerr << err.Text() << "\n";
+        return 2;
+    }
+    if (lines.empty() && !cl.screenshot.empty()) session.Advance(3.0);
+    if (!cl.screenshot.empty()) {
+        std::string e;
+        if (!renderer->SavePng(session.rt().BuildFrame(), cl.screenshot, &e)) {
+            std::cerr << "tumbloo: screenshot failed: " << e << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
+    SdlWindow window;
+    std::string error;
+    if (!window.Open(cl.windowW, cl.windowH, "Tumbloo", &error)) {
+        std::cerr << "tumbloo: cannot open the window: " << error << "\n";
+        return 1;
+    }
+    SessionOptions so;
+    so.dataDir = cl.dataDir;
+    so.seed = cl.seedGiven ? cl.seed : static_cast<uint32_t>(SteadyClock::now().time_since_epoch().count());
+    so.headless = false;
+    WindowSize size = window.Size();
+    so.screenW = size.w;
+    so.screenH = size.h;
+    so.fpsOverlay = cl.fpsOverlay;
+    so.audio = std::make_unique<SdlAudio>();
+    Session session(std::move(so));
+    Runtime& rt = session.rt();
+    rt.SetRenderer(window.renderer());
+    session.Start();
+    auto last = SteadyClock::now();
+    bool reported = false;
+    double shotAt = 3.0;
+    while (!rt.quitRequested()) {
+        std::vector<InputEvent> events;
+        window.PollEvents(events);
+        for (auto& e : events) rt.Queue(e);
+        auto now = SteadyClock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        // A long stall (a dragged window) must not become one huge step.
+        dt = std::clamp(dt, 0.0, 0.1);
+        session.Frame(dt);
+        if (!reported && rt.screens.current() == "GamePlay") {
+            reported = true;
+            if (cl.exitAfterFirstFrame) {
+                double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
+                std::cout << "first GamePlay frame after " << ms << " ms\n";
+                return 0;
+            }
+        }
+        if (!cl.screenshot.empty() && rt.time.time >= shotAt) {
+            std::string e;
+            if (!window.renderer()->SavePng(rt.BuildFrame(), cl.screenshot, &e))
+                std::cerr << "tumbloo: screenshot failed: " << e << "\n";
+            return 0;
+        }
+    }
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto started = SteadyClock::now();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto cl = ParseCommandLine(args, &error);
+    if (!cl) {
+        std::cerr << "tumbloo: " << error << "\n" << Usage();
+        return 2;
+    }
+    if (cl->help) {
+        std::cout << Usage();
+        return 0;
+    }
+    std::string dataDir = cl->dataDir.empty() ? Files::DefaultDataDir() : cl->dataDir;
+    std::string dirError;
+    if (!Files::EnsureDir(dataDir, &dirError)) {
+        std::cerr << "tumbloo: cannot use the data folder '" << dataDir << "': " << dirError << "\n";
+        return 1;
+    }
+    Log::Init(Files::Join(dataDir, "tumbloo.log"), cl->headless ? Log::Level::Warning : Log::Level::Info);
+    return cl->headless ? RunHeadless(*cl, started) : RunWindow(*cl, started);
+}

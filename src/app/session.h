@@ -1,0 +1,41 @@
+// One running game: the runtime with the screens registered, started at the loading screen.
+// Used by the executable, the headless script runner, the tests and the benchmarks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/runtime.h"
+
+struct SessionOptions {
+    std::string dataDir;
+    uint32_t seed = 1;
+    bool headless = true;
+    int screenW = 540, screenH = 960;
+    bool fpsOverlay = false;
+    std::unique_ptr<AudioDevice> audio;  // default: recording
+    std::unique_ptr<Clock> clock;        // default: the system clock
+};
+
+class Session {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    explicit Session(SessionOptions options);
+    ~Session();
+
+    Runtime& rt() { return *rt_; }
+    // Loads the first screen (the loader, which brings in the play screen).
+    void Start();
+    // Loads the play screen directly, skipping the loader.
+    void StartGamePlay();
+    void Frame(double dt = kFrame);
+    // Runs frames of 1/60 s for `seconds` of game time.
+    void Advance(double seconds);
+    bool started() const { return started_; }
+
+private:
+    std::unique_ptr<Runtime> rt_;
+    bool started_ = false;
+    double debt_ = 0;
+};

@@ -1,0 +1,196 @@
+#include "board/ball.h"
+
+#include "board/columcontroll.h"
+#include "board/gamecontroll.h"
+#include "board/objectpooler.h"
+#include "board/poolball.h"
+#include "player/datacontroll.h"
+#include "platform/particles.h"
+#include "screens/informationgameplay.h"
+#include "themes/audiocontroll.h"
+#include "themes/stylecontroll.h"
+
+namespace {
+Gamecontroll& G() { return *Gamecontroll::intance; }
+
+Columcontroll* ColumnOf(const Ball& b) {
+    if (!Gamecontroll::intance) return nullptr;
+    auto& cols = G().Colum;
+    if (b.IDColum < 0 || b.IDColum >= static_cast<int>(cols.size())) return nullptr;
+    return cols[static_cast<size_t>(b.IDColum)]->GetComponent<Columcontroll>();
+}
+
+void Save() {
+    if (DataControll::intance) DataControll::intance->SaveData();
+}
+
+void PlayAddEffect(Vec3 at) {
+    if (!ObjectPooler::Instance) return;
+    if (Object* fx = ObjectPooler::Instance->SpawnFromPool("addball", at, {}))
+        if (auto* ps = fx->GetComponent<ParticleSystem>()) ps->Play();
+}
+
+void AddScore(int amount) {
+    G().Score += amount;
+    if (InformationGamePlay::intance) InformationGamePlay::intance->ChangeScore(std::to_string(G().Score));
+}
+}  // namespace
+
+void Ball::Awake() {
+    BallText = gameObject().GetComponentInChildren<Text>();
+    if (!NumberText) NumberText = BallText;
+    BallTextTF = BallText ? &BallText->gameObject() : nullptr;
+    BallImage = gameObject().GetComponent<Image>();
+    BallBox = gameObject().GetComponent<BoxCollider>();
+}
+
+void Ball::Freeze(Object& ballObject) {
+    if (auto* b = ballObject.GetComponent<Body>()) b->SetConstraints(FreezePositionX | FreezeRotation);
+}
+
+void Ball::SetValue() {
+    if (NumberText) NumberText->text = std::to_string(IDBall);
+}
+
+void Ball::ChangeColor() {
+    if (!Stylecontroll::intance) return;
+    Stylecontroll& s = *Stylecontroll::intance;
+    int k = ((IDBall - 1) % 20 + 20) % 20 + 1;
+    bool waterBottom = s.type == Stylecontroll::Type::water && IDrow == 1;
+    auto& sprites = waterBottom ? s.BallWaterDicbottom : s.BallSprite;
+    auto& colors = waterBottom ? s.BallWaterColorbottom : s.BallColor;
+    if (BallImage) {
+        if (auto it = sprites.find(k); it != sprites.end()) BallImage->sprite = it->second;
+        BallImage->SetNativeSize();
+        BallImage->color = Color::White();
+    }
+    if (BallBox) BallBox->SetSize(gameObject().size());
+    if (BallText)
+        if (auto it = colors.find(k); it != colors.end()) BallText->color = it->second;
+    if (!BallTextTF) return;
+    Vec3 pos;
+    switch (s.type) {
+        case Stylecontroll::Type::fruit:
+        case Stylecontroll::Type::animal: pos = {0, -15, 0}; break;
+        case Stylecontroll::Type::cream: pos = {15, 17, 0}; break;
+        case Stylecontroll::Type::ballnumber: pos = {0, 10, 0}; break;
+        case Stylecontroll::Type::water: pos = {0, 15, 0}; break;
+        default: return;
+    }
+    BallTextTF->SetActive(true);
+    BallTextTF->SetLocalPosition(pos);
+}
+
+void Ball::OnCollisionEnter2D(const Collision2D& collision) {
+    Object* other = collision.gameObject;
+    if (!other) return;
+    if (other->tag == cl) ChangeColor();
+    AudioControll::PlayEffect(&AudioControll::BallVaCham);
+    Save();
+    if (other->tag != ball) return;
+    if (Stylecontroll::intance && Stylecontroll::intance->type == Stylecontroll::Type::water) ChangeColor();
+    Ball* o = other->GetComponent<Ball>();
+    if (!o) return;
+    float myY = gameObject().position().y, otherY = other->position().y;
+    bool sameColumn = o->IDColum == IDColum;
+    if (otherY > myY && sameColumn) {
+        BallTop = other;
+        Freeze(*other);
+    }
+    if (o->IDBall == IDBall && otherY > myY && sameColumn) {
+        LandingMerge(*o);
+        return;
+    }
+    if (o->IDBall == IDBall) return;
+    if (otherY < myY && sameColumn) {
+        BallDown = other;
+        Freeze(*other);
+    }
+}
+
+void Ball::OnTriggerEnter2D(BoxCollider& other) {
+    if (other.gameObject().tag == ball) Freeze(other.gameObject());
+}
+
+void Ball::LandingMerge(Ball& upper) {
+    if (!Gamecontroll::intance) return;
+    int n = IDBall + 1;
+    IDBall = n;
+    AudioControll::PlayEffect(&AudioControll::Hop);
+    Columcontroll* col = ColumnOf(*this);
+    if (col) col->_canChoise = false;
+    if (col) col->Remove(upper.gameObject());
+    if (upper.BallBox) upper.BallBox->SetEnabledCollider(false);
+    Freeze(upper.gameObject());
+    Ref<Ball> self(this), up(&upper);
+    float t = G().time;
+    Tweens::Move(upper.gameObject(), gameObject().position(), t).OnComplete([self, up, n] {
+        if (!self || !Gamecontroll::intance) return;
+        Ball& me = *self;
+        RestartAnimation("scoretab");
+        G().AddBall(n);
+        AddScore(me.IDBall);
+        G().Addcombo(me);
+        me.SetValue();
+        me.ChangeColor();
+        if (up && PoolBall::poolball) PoolBall::poolball->DeActiveBall(up->gameObject());
+        PlayAddEffect(me.BallTextTF ? me.BallTextTF->position() : me.gameObject().position());
+        Freeze(me.gameObject());
+        G().StartCheckLost();
+    });
+    Tweens::Scale(gameObject(), 1.5f, t).OnComplete([self, t] {
+        if (!self) return;
+        Tweens::Scale(self->gameObject(), 1.0f, t);
+        self->CheckBallDown();
+        Save();
+    });
+}
+
+void Ball::CheckBallDown() {
+    Ball* lower = BallDown ? BallDown->GetComponent<Ball>() : nullptr;
+    if (lower && BallDown->activeInHierarchy() && lower->IDBall == IDBall) {
+        FallingMerge(*lower);
+        return;
+    }
+    if (gameObject().activeInHierarchy()) ReturnCanChoiseCo = RT().routines.Start(this, ReopenColumn());
+}
+
+Routine Ball::ReopenColumn() {
+    co_await WaitSeconds(Gamecontroll::intance ? G().time : 0.1f);
+    if (Columcontroll* col = ColumnOf(*this)) col->_canChoise = true;
+}
+
+void Ball::FallingMerge(Ball& lower) {
+    if (!Gamecontroll::intance) return;
+    RT().routines.Stop(ReturnCanChoiseCo);
+    ReturnCanChoiseCo = {};
+    int n = lower.IDBall + 1;
+    lower.IDBall = n;
+    AudioControll::PlayEffect(&AudioControll::Hop);
+    if (Columcontroll* col = ColumnOf(*this)) col->Remove(gameObject());
+    if (BallBox) BallBox->SetEnabledCollider(false);
+    Ref<Ball> self(this), low(&lower);
+    float t = G().time;
+    Tweens::Move(gameObject(), lower.gameObject().position(), t).OnComplete([self, low, n] {
+        if (!low || !Gamecontroll::intance) return;
+        Ball& lo = *low;
+        RestartAnimation("scoretab");
+        G().AddBall(n);
+        AddScore(lo.IDBall);
+        lo.SetValue();
+        PlayAddEffect(lo.gameObject().position());
+        Freeze(lo.gameObject());
+        if (self && PoolBall::poolball) PoolBall::poolball->DeActiveBall(self->gameObject());
+        G().StartCheckLost();
+    });
+    Tweens::Scale(lower.gameObject(), 1.5f, t).OnComplete([low, t] {
+        if (!low || !Gamecontroll::intance) return;
+        Ball& lo = *low;
+        lo.ChangeColor();
+        lo.CheckBallDown();
+        Tweens::Scale(lo.gameObject(), 1.0f, t);
+        G().Addcombo(lo);
+        G().BallDownCombo(lo);
+        Save();
+    });
+}

@@ -1,0 +1,40 @@
+// One numbered ball: its number and place, its look in the current style, the links to the balls
+// touching it from above and below, and the two merges (landing and falling).
+#pragma once
+
+#include "platform/runtime.h"
+
+class Ball : public Component {
+public:
+    static constexpr const char* kTag = "ball";
+
+    Text* NumberText = nullptr;
+    int IDBall = 1;
+    int IDColum = 0;
+    int IDrow = 0;
+    Ref<Object> BallTop;
+    Ref<Object> BallDown;
+    Object* BallTextTF = nullptr;
+    Text* BallText = nullptr;
+    Image* BallImage = nullptr;
+    BoxCollider* BallBox = nullptr;
+    std::string ball = "ball";
+    std::string cl = "cl";
+    RoutineHandle ReturnCanChoiseCo;
+
+    void Awake() override;
+    void SetValue();
+    void ChangeColor();
+    void CheckBallDown();
+    void OnCollisionEnter2D(const Collision2D& collision) override;
+    void OnTriggerEnter2D(BoxCollider& other) override;
+
+    // Freezes horizontal position and rotation, so the ball only falls straight down.
+    static void Freeze(Object& ballObject);
+    Body& body() const { return *gameObject().GetComponent<Body>(); }
+
+private:
+    void LandingMerge(Ball& upper);
+    void FallingMerge(Ball& lower);
+    Routine ReopenColumn();
+};

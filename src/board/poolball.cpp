@@ -1,0 +1,43 @@
+#include "board/poolball.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+
+Ref<PoolBall> PoolBall::poolball;
+
+void PoolBall::Awake() {
+    if (!poolball)
+        poolball = this;
+    else
+        Destroy(gameObject());
+    BallActive.clear();
+    BallNotActive.clear();
+    if (!Ball) return;
+    for (int i = 0; i < size; ++i) {
+        Object& b = RT().scene.Instantiate(Ball, &gameObject());
+        DeActiveBall(b);
+    }
+}
+
+Object* PoolBall::GetBall(Vec3 position) {
+    std::erase_if(BallNotActive, [](const Ref<Object>& r) { return !r; });
+    if (BallNotActive.empty()) {
+        LogError("PoolBall: every ball is in play, none to lend");
+        return nullptr;
+    }
+    Ref<Object> b = BallNotActive.front();
+    BallNotActive.erase(BallNotActive.begin());
+    BallActive.push_back(b);
+    b->SetActive(true);
+    b->SetPosition(position);
+    if (auto* box = b->GetComponent<BoxCollider>()) box->SetEnabledCollider(true);
+    return b.get();
+}
+
+void PoolBall::DeActiveBall(Object& ball) {
+    auto it = std::find(BallActive.begin(), BallActive.end(), Ref<Object>(&ball));
+    if (it != BallActive.end()) BallActive.erase(it);
+    BallNotActive.push_back(&ball);
+    ball.SetActive(false);
+}

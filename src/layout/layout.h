@@ -1,0 +1,31 @@
+// The screens' layout data: objects, positions, pictures, colours, sounds, UI animations and
+// which control calls which operation.
+#pragma once
+
+#include "platform/runtime.h"
+
+namespace Layout {
+constexpr int kScreenLoading = 0;
+constexpr int kScreenGamePlay = 1;
+constexpr int kMaxBall = 7;
+constexpr int kPoolSize = 36;  // five full columns, plus one ball above a full column while it merges
+constexpr float kColumnX[5] = {-420, -210, 0, 210, 420};
+constexpr float kColumnY = -130;
+constexpr Vec2 kColumnSize{190, 1000};
+constexpr Vec2 kFloorOffset{0, -495};
+constexpr float kSpawnY = 450;
+constexpr float kBallSize = 136;
+constexpr float kBallGravityScale = 8.0f;
+
+struct Options {
+    bool fpsOverlay = false;
+};
+Options& options();
+
+// Registers "Loading" (0) and "GamePlay" (1) with the runtime.
+void RegisterScreens(Runtime& rt);
+void BuildLoading();
+void BuildGamePlay();
+// The objects that live for the whole run (created with whichever screen comes first).
+void EnsurePersistent();
+}  // namespace Layout

@@ -1,0 +1,142 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace Files {
+
+namespace {
+
+std::string EnvDir(const char* name) {
+    const char* v = std::getenv(name);
+    // Relative values are ignored, as the XDG rules ask.
+    if (!v || v[0] != '/') return {};
+    return v;
+}
+
+std::string HomeDir() {
+    std::string home = EnvDir("HOME");
+    if (!home.empty()) return home;
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
+        return result->pw_dir;
+    return {};
+}
+
+std::string ParentOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+void SetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+// Makes the rename itself durable; a failure here loses nothing already written.
+void SyncDir(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string DefaultDataDir() {
+    std::string xdg = EnvDir("XDG_DATA_HOME");
+    if (!xdg.empty()) return Join(xdg, "tumbloo");
+    std::string home = HomeDir();
+    if (!home.empty()) return Join(home, ".local/share/tumbloo");
+    return "tumbloo-data";
+}
+
+bool EnsureDir(const std::string& dir, std::string* error) {
+    if (dir.empty()) {
+        SetError(error, "cannot create a folder with an empty name");
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        SetError(error, "cannot create folder " + dir + ": " + ec.message());
+        return false;
+    }
+    if (!std::filesystem::is_directory(dir, ec)) {
+        SetError(error, "cannot create folder " + dir + ": a file of that name is in the way");
+        return false;
+    }
+    return true;
+}
+
+bool WriteAtomic(const std::string& path, const std::string& contents, std::string* error) {
+    const std::string tmp = path + ".tmp-" + std::to_string(::getpid());
+    auto fail = [&](const std::string& what, int err, bool created) {
+        if (created) ::unlink(tmp.c_str());
+        SetError(error, what + " " + path + ": " + std::strerror(err));
+        return false;
+    };
+
+    // O_EXCL would refuse a temp file left by a crashed run of this pid; truncating it is fine.
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return fail("cannot write", errno, false);
+    if (!contents.empty() && std::fwrite(contents.data(), 1, contents.size(), f) != contents.size()) {
+        int err = errno;
+        std::fclose(f);
+        return fail("cannot write", err, true);
+    }
+    if (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0) {
+        int err = errno;
+        std::fclose(f);
+        return fail("cannot flush", err, true);
+    }
+    if (std::fclose(f) != 0) return fail("cannot close", errno, true);
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace", errno, true);
+    SyncDir(ParentOf(path));
+    return true;
+}
+
+std::optional<std::string> ReadAll(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    // A folder opens fine but fails on read.
+    bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) return std::nullopt;
+    return out;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (name.empty()) return dir;
+    size_t start = 0;
+    while (start < name.size() && name[start] == '/')
+        ++start;
+    if (dir.back() == '/') return dir + name.substr(start);
+    return dir + "/" + name.substr(start);
+}
+
+}  // namespace Files

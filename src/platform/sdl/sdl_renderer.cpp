@@ -1,0 +1,487 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <numbers>
+#include <tuple>
+#include <utility>
+
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+
+constexpr int kMaxTexturePx = 8192;
+
+Uint8 U8(float v) {
+    return static_cast<Uint8>(std::lround(Clamp01(v) * 255.0f));
+}
+
+void SetDrawColor(SDL_Renderer* r, Color c) {
+    SDL_SetRenderDrawColor(r, U8(c.r), U8(c.g), U8(c.b), U8(c.a));
+}
+
+struct TexRef {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+};
+struct TextTex {
+    TexRef fill, outline;
+};
+void Release(TexRef& t) {
+    if (t.tex) SDL_DestroyTexture(t.tex);
+    t.tex = nullptr;
+}
+void Release(TextTex& t) {
+    Release(t.fill);
+    Release(t.outline);
+}
+
+// Least recently used first out; textures are freed when evicted.
+template <class Key, class Value>
+class Lru {
+  public:
+    explicit Lru(std::size_t capacity) : capacity_(std::max<std::size_t>(1, capacity)) {}
+    ~Lru() { Clear(); }
+    Lru(const Lru&) = delete;
+    Lru& operator=(const Lru&) = delete;
+
+    Value* Find(const Key& key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, it->second);
+        return &it->second->second;
+    }
+    Value& Insert(const Key& key, Value value) {
+        order_.emplace_front(key, value);
+        index_[key] = order_.begin();
+        while (order_.size() > capacity_) {
+            Release(order_.back().second);
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+        return order_.front().second;
+    }
+    void Clear() {
+        for (auto& [key, value] : order_)
+            Release(value);
+        order_.clear();
+        index_.clear();
+    }
+    std::size_t size() const { return order_.size(); }
+
+  private:
+    std::size_t capacity_;
+    std::list<std::pair<Key, Value>> order_;  // most recent first
+    std::map<Key, typename std::list<std::pair<Key, Value>>::iterator> index_;
+};
+
+using SpriteKey = std::tuple<uint64_t, int, int>;
+using TextKey = std::tuple<std::string, int, int, std::string, int>;  // font, px, outline, text, align
+
+// One SDL renderer with the textures that belong to it.
+struct Target {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;  // software targets only
+    SDL_Texture* white = nullptr;    // plain rectangles go through the sprite path with this
+    Lru<SpriteKey, TexRef> sprites;
+    Lru<TextKey, TextTex> texts;
+
+    explicit Target(const SdlRenderer::Limits& limits)
+        : sprites(limits.spriteTextures), texts(limits.textTextures) {}
+    ~Target() {
+        sprites.Clear();
+        texts.Clear();
+        if (white) SDL_DestroyTexture(white);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    bool Init(std::string* error) {
+        white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        if (!white) {
+            if (error) *error = std::string("SDL_CreateTexture failed: ") + SDL_GetError();
+            return false;
+        }
+        const uint32_t px = 0xffffffffu;
+        SDL_UpdateTexture(white, nullptr, &px, 4);
+        SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+        return true;
+    }
+};
+
+std::unique_ptr<Target> MakeSoftwareTarget(int w, int h, const SdlRenderer::Limits& limits,
+                                           std::string* error) {
+    auto t = std::make_unique<Target>(limits);
+    t->surface =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGBA32);
+    if (!t->surface) {
+        if (error) *error = std::string("SDL_CreateRGBSurfaceWithFormat failed: ") + SDL_GetError();
+        return nullptr;
+    }
+    t->renderer = SDL_CreateSoftwareRenderer(t->surface);
+    if (!t->renderer) {
+        if (error) *error = std::string("SDL_CreateSoftwareRenderer failed: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (!t->Init(error)) return nullptr;
+    return t;
+}
+
+// A software target matching the size asked for; textures are rebuilt when the size changes.
+bool EnsureSoftwareTarget(std::unique_ptr<Target>& t, int w, int h, const SdlRenderer::Limits& limits,
+                          std::string* error) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    if (t && t->surface && t->surface->w == w && t->surface->h == h) return true;
+    t.reset();
+    t = MakeSoftwareTarget(w, h, limits, error);
+    return t != nullptr;
+}
+
+class Painter {
+  public:
+    Painter(Target& t, FontCache& fonts, const DrawList& list, int outW, int outH)
+        : t_(t), r_(t.renderer), fonts_(fonts), list_(list) {
+        sx_ = list.view.screenW > 0 ? static_cast<float>(outW) / static_cast<float>(list.view.screenW) : 1.0f;
+        sy_ = list.view.screenH > 0 ? static_cast<float>(outH) / static_cast<float>(list.view.screenH) : 1.0f;
+    }
+
+    void Paint() {
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SetDrawColor(r_, list_.clear);
+        SDL_RenderClear(r_);
+
+        const CanvasView& v = list_.view;
+        const Vec2 half = v.reference * 0.5f;
+        const Vec2 a = v.ToPixels({-half.x, half.y});
+        const Vec2 b = v.ToPixels({half.x, -half.y});
+        SDL_FRect canvas{a.x * sx_, a.y * sy_, (b.x - a.x) * sx_, (b.y - a.y) * sy_};
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        SetDrawColor(r_, list_.background);
+        SDL_RenderFillRectF(r_, &canvas);
+
+        for (const DrawCommand& cmd : list_.commands) {
+            if (cmd.kind == DrawCommand::Kind::Sprite) {
+                DrawSprite(cmd);
+            } else {
+                DrawText(cmd.font, cmd.fontPx * sy_, cmd.text, cmd.color, cmd.outline, cmd.outlinePx * sy_,
+                         Box(cmd.x, cmd.y, cmd.w, cmd.h), cmd.align, true, cmd.angle);
+            }
+        }
+        for (const Gui::Label& label : list_.labels) {
+            DrawText("main", static_cast<float>(label.fontSize) * sy_, label.text, label.color,
+                     Color(0, 0, 0, 0), 0, Box(label.x, label.y, label.w, label.h), TextAlign::Left, false,
+                     0);
+        }
+    }
+
+  private:
+    SDL_FRect Box(float x, float y, float w, float h) const { return {x * sx_, y * sy_, w * sx_, h * sy_}; }
+
+    TexRef SpriteTexture(const Sprite& sprite, int pw, int ph) {
+        pw = std::clamp(pw, 1, kMaxTexturePx);
+        ph = std::clamp(ph, 1, kMaxTexturePx);
+        const SpriteKey key{sprite.id(), pw, ph};
+        if (TexRef* hit = t_.sprites.Find(key)) return *hit;
+        auto px = sprite.Rasterize(pw, ph);
+        if (!px || px->width <= 0 || px->height <= 0 ||
+            px->argb.size() < static_cast<std::size_t>(px->width) * static_cast<std::size_t>(px->height)) {
+            return {};
+        }
+        SDL_Texture* tex =
+            SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px->width, px->height);
+        if (!tex) return {};
+        SDL_UpdateTexture(tex, nullptr, px->argb.data(), px->width * 4);
+        // Straight alpha, so plain blending (not premultiplied).
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        return t_.sprites.Insert(key, {tex, px->width, px->height});
+    }
+
+    void DrawSprite(const DrawCommand& cmd) {
+        if (cmd.w <= 0 || cmd.h <= 0 || cmd.color.a <= 0) return;
+        const float amount = cmd.fill == FillMethod::None ? 1.0f : Clamp01(cmd.fillAmount);
+        if (amount <= 0) return;
+        const SDL_FRect full = Box(cmd.x, cmd.y, cmd.w, cmd.h);
+        TexRef tex = cmd.sprite ? SpriteTexture(*cmd.sprite, static_cast<int>(std::lround(full.w)),
+                                                static_cast<int>(std::lround(full.h)))
+                                : TexRef{t_.white, 1, 1};
+        if (!tex.tex) return;
+
+        if (cmd.fill == FillMethod::Radial360 && amount < 1) {
+            DrawRadial(cmd, tex, full, amount);
+            return;
+        }
+        SDL_SetTextureColorMod(tex.tex, U8(cmd.color.r), U8(cmd.color.g), U8(cmd.color.b));
+        SDL_SetTextureAlphaMod(tex.tex, U8(cmd.color.a));
+
+        SDL_Rect src{0, 0, tex.w, tex.h};
+        SDL_FRect dst = full;
+        if (cmd.fill == FillMethod::Horizontal && amount < 1) {
+            src.w = std::max(1, static_cast<int>(std::lround(tex.w * amount)));
+            dst.w = full.w * amount;
+            // Mirrored, the image's left part shows on the right of the quad.
+            if (cmd.mirrored) dst.x = full.x + full.w - dst.w;
+        } else if (cmd.fill == FillMethod::Vertical && amount < 1) {
+            src.h = std::max(1, static_cast<int>(std::lround(tex.h * amount)));
+            src.y = tex.h - src.h;
+            dst.h = full.h * amount;
+            dst.y = full.y + full.h - dst.h;
+        }
+        if (cmd.angle == 0 && !cmd.mirrored) {
+            SDL_RenderCopyF(r_, tex.tex, &src, &dst);
+            return;
+        }
+        // Rotate about the whole quad's centre, even when only part of it is drawn.
+        SDL_FPoint centre{full.x + full.w * 0.5f - dst.x, full.y + full.h * 0.5f - dst.y};
+        SDL_RenderCopyExF(r_, tex.tex, &src, &dst, -cmd.angle, &centre,
+                          cmd.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    }
+
+    // A triangle fan from the centre, clockwise from the top, in texture space.
+    void DrawRadial(const DrawCommand& cmd, const TexRef& tex, const SDL_FRect& full, float amount) {
+        constexpr float kPi = std::numbers::pi_v<float>;
+        const float end = amount * 2 * kPi;
+        auto edge = [](float phi) {
+            const float dx = std::sin(phi), dy = -std::cos(phi);
+            const float m = std::max(std::abs(dx), std::abs(dy));
+            return SDL_FPoint{0.5f + 0.5f * dx / m, 0.5f + 0.5f * dy / m};
+        };
+        SDL_FPoint uv[8];
+        int n = 0;
+        uv[n++] = {0.5f, 0.5f};
+        uv[n++] = edge(0);
+        for (int k = 0; k < 4; ++k) {
+            const float corner = kPi / 4 + static_cast<float>(k) * kPi / 2;
+            if (corner < end) uv[n++] = edge(corner);
+        }
+        uv[n++] = edge(end);
+
+        const float rad = cmd.angle * kPi / 180.0f;
+        const float c = std::cos(rad), s = std::sin(rad);
+        const float cx = full.x + full.w * 0.5f, cy = full.y + full.h * 0.5f;
+        const SDL_Color colour{U8(cmd.color.r), U8(cmd.color.g), U8(cmd.color.b), U8(cmd.color.a)};
+        SDL_Vertex verts[8];
+        for (int i = 0; i < n; ++i) {
+            const float u = cmd.mirrored ? 1 - uv[i].x : uv[i].x;
+            const float dx = (u - 0.5f) * full.w, dy = (uv[i].y - 0.5f) * full.h;
+            // Counter-clockwise on screen with y pointing down.
+            verts[i].position = {cx + dx * c + dy * s, cy - dx * s + dy * c};
+            verts[i].color = colour;
+            verts[i].tex_coord = uv[i];
+        }
+        int indices[18];
+        int count = 0;
+        for (int i = 1; i + 1 < n; ++i) {
+            indices[count++] = 0;
+            indices[count++] = i;
+            indices[count++] = i + 1;
+        }
+        // The vertex colour carries the modulation here.
+        SDL_SetTextureColorMod(tex.tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex.tex, 255);
+        SDL_RenderGeometry(r_, tex.tex, verts, n, indices, count);
+    }
+
+    static SDL_Surface* RenderLine(TTF_Font* font, const std::string& text, TextAlign align) {
+        const SDL_Color white{255, 255, 255, 255};
+        if (text.find('\n') == std::string::npos) return TTF_RenderUTF8_Blended(font, text.c_str(), white);
+        TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                      : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                  : TTF_WRAPPED_ALIGN_CENTER);
+        return TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, 0);
+    }
+
+    TexRef SurfaceTexture(SDL_Surface* s) {
+        if (!s) return {};
+        TexRef ref{SDL_CreateTextureFromSurface(r_, s), s->w, s->h};
+        SDL_FreeSurface(s);
+        if (ref.tex) {
+            SDL_SetTextureBlendMode(ref.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(ref.tex, SDL_ScaleModeLinear);
+        }
+        return ref;
+    }
+
+    // Rendered in white and tinted when drawn, so fading or recoloured text reuses its texture.
+    const TextTex* TextTextures(const std::string& font, int px, int outline, const std::string& text,
+                                TextAlign align) {
+        const TextKey key{font, px, outline, text, static_cast<int>(align)};
+        if (TextTex* hit = t_.texts.Find(key)) return hit;
+        TTF_Font* f = fonts_.Get(font, px);
+        if (!f) return nullptr;
+        TextTex tt;
+        tt.fill = SurfaceTexture(RenderLine(f, text, align));
+        if (!tt.fill.tex) return nullptr;
+        if (outline > 0) {
+            if (TTF_Font* fo = fonts_.Get(font, px, outline))
+                tt.outline = SurfaceTexture(RenderLine(fo, text, align));
+        }
+        return &t_.texts.Insert(key, tt);
+    }
+
+    void DrawText(const std::string& font, float px, const std::string& text, Color color, Color outlineColor,
+                  float outlinePx, SDL_FRect box, TextAlign align, bool centreV, float angle) {
+        if (text.empty()) return;
+        const int size = static_cast<int>(std::lround(px));
+        if (size < 1) return;
+        const int outline = outlineColor.a > 0 ? static_cast<int>(std::lround(outlinePx)) : 0;
+        if (color.a <= 0 && outline <= 0) return;
+        const TextTex* tt = TextTextures(font.empty() ? "main" : font, size, outline, text, align);
+        if (!tt) return;
+
+        const float fw = static_cast<float>(tt->fill.w), fh = static_cast<float>(tt->fill.h);
+        float x = box.x;
+        if (align == TextAlign::Center) x = box.x + (box.w - fw) * 0.5f;
+        if (align == TextAlign::Right) x = box.x + box.w - fw;
+        const float y = centreV ? box.y + (box.h - fh) * 0.5f : box.y;
+        const SDL_FPoint boxCentre{box.x + box.w * 0.5f, box.y + box.h * 0.5f};
+
+        auto draw = [&](const TexRef& ref, float dx, float dy, Color c) {
+            if (!ref.tex || c.a <= 0) return;
+            SDL_SetTextureColorMod(ref.tex, U8(c.r), U8(c.g), U8(c.b));
+            SDL_SetTextureAlphaMod(ref.tex, U8(c.a));
+            const SDL_FRect dst{dx, dy, static_cast<float>(ref.w), static_cast<float>(ref.h)};
+            if (angle == 0) {
+                SDL_RenderCopyF(r_, ref.tex, nullptr, &dst);
+            } else {
+                const SDL_FPoint centre{boxCentre.x - dx, boxCentre.y - dy};
+                SDL_RenderCopyExF(r_, ref.tex, nullptr, &dst, -angle, &centre, SDL_FLIP_NONE);
+            }
+        };
+        // The outlined glyphs are larger by the outline on every side.
+        if (outline > 0) draw(tt->outline, x - outline, y - outline, outlineColor);
+        draw(tt->fill, x, y, color);
+    }
+
+    Target& t_;
+    SDL_Renderer* r_;
+    FontCache& fonts_;
+    const DrawList& list_;
+    float sx_ = 1, sy_ = 1;
+};
+
+bool ReadBack(Target& t, Pixels* out, std::string* error) {
+    SDL_RenderFlush(t.renderer);
+    SDL_Surface* s = t.surface;
+    out->width = s->w;
+    out->height = s->h;
+    out->argb.assign(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h), 0);
+    if (SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                          out->argb.data(), s->w * 4) != 0) {
+        if (error) *error = std::string("SDL_ConvertPixels failed: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct SdlRenderer::Impl {
+    Limits limits;
+    FontCache fonts;  // first in, last out: the targets' textures never reference fonts
+    bool software = false;
+    std::unique_ptr<Target> main;       // the window's renderer, or the software surface
+    std::unique_ptr<Target> offscreen;  // window mode: screenshots
+
+    // The software surface for a list: the main one in software mode.
+    Target* Offscreen(const DrawList& list, std::string* error, float pixelScale = 1) {
+        auto& slot = software ? main : offscreen;
+        pixelScale = std::clamp(pixelScale, 0.01f, 16.0f);
+        const int w = static_cast<int>(std::lround(static_cast<float>(list.view.screenW) * pixelScale));
+        const int h = static_cast<int>(std::lround(static_cast<float>(list.view.screenH) * pixelScale));
+        if (!EnsureSoftwareTarget(slot, w, h, limits, error)) return nullptr;
+        Painter(*slot, fonts, list, slot->surface->w, slot->surface->h).Paint();
+        return slot.get();
+    }
+};
+
+SdlRenderer::SdlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlRenderer::~SdlRenderer() = default;
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateSoftware(std::string* error, Limits limits) {
+    auto impl = std::make_unique<Impl>();
+    impl->limits = limits;
+    impl->software = true;
+    // Fails early when software rendering is unavailable; resized on the first frame.
+    impl->main = MakeSoftwareTarget(1, 1, limits, error);
+    if (!impl->main) return nullptr;
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateForWindow(SdlWindow& window, std::string* error,
+                                                          Limits limits) {
+    auto* sdlWindow = static_cast<SDL_Window*>(window.handle());
+    if (!sdlWindow) {
+        if (error) *error = "the window is not open";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->limits = limits;
+    impl->main = std::make_unique<Target>(limits);
+    SDL_Renderer* r = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r) r = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!r) r = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        if (error) *error = std::string("SDL_CreateRenderer failed: ") + SDL_GetError();
+        return nullptr;
+    }
+    impl->main->renderer = r;
+    if (!impl->main->Init(error)) return nullptr;
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+void SdlRenderer::Present(const DrawList& list) {
+    if (impl_->software) {
+        impl_->Offscreen(list, nullptr);
+        return;
+    }
+    Target& t = *impl_->main;
+    int w = list.view.screenW, h = list.view.screenH;
+    // High DPI: the drawable can be larger than the window's logical size.
+    if (SDL_GetRendererOutputSize(t.renderer, &w, &h) != 0) {
+        w = list.view.screenW;
+        h = list.view.screenH;
+    }
+    Painter(t, impl_->fonts, list, w, h).Paint();
+    SDL_RenderPresent(t.renderer);
+}
+
+bool SdlRenderer::RenderToPixels(const DrawList& list, Pixels* out, std::string* error, float pixelScale) {
+    Target* t = impl_->Offscreen(list, error, pixelScale);
+    return t && ReadBack(*t, out, error);
+}
+
+bool SdlRenderer::SavePng(const DrawList& list, const std::string& path, std::string* error) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+        if (error) *error = "cannot write " + path + ": folder " + parent.string() + " does not exist";
+        return false;
+    }
+    Target* t = impl_->Offscreen(list, error);
+    if (!t) return false;
+    SDL_RenderFlush(t->renderer);
+    if (IMG_SavePNG(t->surface, path.c_str()) != 0) {
+        if (error) *error = "cannot write " + path + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+std::size_t SdlRenderer::cachedSpriteTextures() const {
+    return impl_->main ? impl_->main->sprites.size() : 0;
+}
+std::size_t SdlRenderer::cachedTextTextures() const {
+    return impl_->main ? impl_->main->texts.size() : 0;
+}

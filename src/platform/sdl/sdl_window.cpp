@@ -1,0 +1,194 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+struct SdlWindow::Impl {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<SdlRenderer> renderer;
+    bool videoStarted = false;
+    bool paused = false;
+    SDL_FingerID finger = 0;
+    bool fingerDown = false;
+};
+
+namespace {
+Key TranslateKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_KP_ENTER:
+            return Key::KeypadEnter;
+        case SDLK_a:
+            return Key::A;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return Key::Escape;  // Android's back button
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_F1:
+            return Key::F1;
+        default:
+            return Key::Other;
+    }
+}
+}  // namespace
+
+SdlWindow::SdlWindow() : impl_(std::make_unique<Impl>()) {}
+SdlWindow::~SdlWindow() {
+    Close();
+}
+
+bool SdlWindow::Open(int w, int h, std::string title, std::string* error) {
+    if (impl_->window) return true;
+    // Touch arrives as finger events; mouse input must not come back as fake touches.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = std::string("SDL video could not start: ") + SDL_GetError();
+        return false;
+    }
+    impl_->videoStarted = true;
+    impl_->window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, w),
+                         std::max(1, h), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!impl_->window) {
+        if (error) *error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
+        Close();
+        return false;
+    }
+    impl_->renderer = SdlRenderer::CreateForWindow(*this, error);
+    if (!impl_->renderer) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool SdlWindow::isOpen() const {
+    return impl_->window != nullptr;
+}
+
+void SdlWindow::Close() {
+    impl_->renderer.reset();  // before its window
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    impl_->window = nullptr;
+    if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    impl_->videoStarted = false;
+}
+
+void* SdlWindow::handle() const {
+    return impl_->window;
+}
+SdlRenderer* SdlWindow::renderer() const {
+    return impl_->renderer.get();
+}
+
+WindowSize SdlWindow::Size() const {
+    WindowSize s;
+    if (impl_->window) SDL_GetWindowSize(impl_->window, &s.w, &s.h);
+    return s;
+}
+
+void SdlWindow::SetTitle(const std::string& title) {
+    if (impl_->window) SDL_SetWindowTitle(impl_->window, title.c_str());
+}
+
+void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
+    if (!impl_->videoStarted) return;
+    auto pointer = [&](InputEvent::Type type, float x, float y) {
+        InputEvent e{};
+        e.type = type;
+        e.pixel = {x, y};
+        out.push_back(e);
+    };
+    auto simple = [&](InputEvent::Type type) {
+        InputEvent e{};
+        e.type = type;
+        out.push_back(e);
+    };
+    // Pause and resume only on a change, however many of the platform's signals arrive.
+    auto pause = [&](bool p) {
+        if (impl_->paused == p) return;
+        impl_->paused = p;
+        simple(p ? InputEvent::Type::Pause : InputEvent::Type::Resume);
+    };
+    const WindowSize size = Size();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // Touches also arrive as finger events; skip their mouse copies.
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                pointer(ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
+                                                       : InputEvent::Type::PointerUp,
+                        static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                // Drags only, as on a touch screen.
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || !(ev.motion.state & SDL_BUTTON_LMASK)) break;
+                pointer(InputEvent::Type::PointerMove, static_cast<float>(ev.motion.x),
+                        static_cast<float>(ev.motion.y));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                // The first finger down is the pointer until it lifts; others are ignored.
+                const bool down = ev.type == SDL_FINGERDOWN;
+                if (down && !impl_->fingerDown) {
+                    impl_->fingerDown = true;
+                    impl_->finger = ev.tfinger.fingerId;
+                } else if (!impl_->fingerDown || ev.tfinger.fingerId != impl_->finger || down) {
+                    break;
+                }
+                if (ev.type == SDL_FINGERUP) impl_->fingerDown = false;
+                const auto type = down                      ? InputEvent::Type::PointerDown
+                                  : ev.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
+                                                            : InputEvent::Type::PointerMove;
+                pointer(type, ev.tfinger.x * static_cast<float>(size.w),
+                        ev.tfinger.y * static_cast<float>(size.h));
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (ev.key.repeat) break;
+                {
+                    InputEvent e{};
+                    e.type = InputEvent::Type::Key;
+                    e.key = TranslateKey(ev.key.keysym.sym);
+                    out.push_back(e);
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                        InputEvent e{};
+                        e.type = InputEvent::Type::Resize;
+                        e.width = ev.window.data1;
+                        e.height = ev.window.data2;
+                        out.push_back(e);
+                        break;
+                    }
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        pause(true);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        pause(false);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                pause(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                pause(false);
+                break;
+            case SDL_QUIT:
+            case SDL_APP_TERMINATING:
+                simple(InputEvent::Type::Quit);
+                break;
+            default:
+                break;
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#include "player/datacontroll.h"
+
+#include "board/ball.h"
+#include "board/gamecontroll.h"
+#include "board/poolball.h"
+#include "board/savedboard.h"
+#include "platform/files.h"
+#include "platform/log.h"
+
+Ref<DataControll> DataControll::intance;
+
+void DataControll::Awake() {
+    if (intance) {
+        Destroy(gameObject());
+        return;
+    }
+    intance = this;
+    // Every save of a frame lands in one write of the board file, at the frame's end.
+    RT().AddEndOfFrameHook(*this, [this] { FlushBoard(); });
+}
+
+void DataControll::Start() { LoadData(); }
+
+void DataControll::OnApplicationPause(bool pause) {
+    if (pause) FlushBoard();
+}
+
+void DataControll::OnDestroy() { FlushBoard(); }
+
+void DataControll::SaveData() {
+    Score(Gamecontroll::intance ? Gamecontroll::intance->Score : 0);
+    PlayAgain("true");
+    SaveDataBall();
+}
+
+void DataControll::SaveDataBall() { boardDirty_ = true; }
+
+void DataControll::FlushBoard() {
+    if (!boardDirty_ || !HasRuntime()) return;
+    boardDirty_ = false;
+    Ballclone record;
+    if (PoolBall::poolball) {
+        for (const Ref<Object>& o : PoolBall::poolball->BallActive) {
+            if (!o) continue;
+            const Ball* b = o->GetComponent<Ball>();
+            record.balls.emplace_back(b->IDBall, b->IDColum, b->IDrow);
+        }
+    }
+    std::string error;
+    if (!Files::WriteAtomic(Paths::DataFile(SavedBoard::kFileName), SavedBoard::Write(record), &error))
+        LogError("could not save the board: " + error);
+    else
+        ++boardWrites_;
+}
+
+void DataControll::LoadData() {
+    if (!Gamecontroll::intance) return;
+    auto text = Files::ReadAll(Paths::DataFile(SavedBoard::kFileName));
+    if (!text) return;
+    std::string error;
+    for (const DataBall& b : SavedBoard::Read(*text, &error))
+        Gamecontroll::intance->oldballs.push_back({b.IDBall, b.IDColum, b.IDrow});
+    if (!error.empty()) LogWarning("saved board: " + error + "; the rest of the file is skipped");
+}

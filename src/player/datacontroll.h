@@ -1,0 +1,46 @@
+// The player's values that outlive a run, as properties over the settings store (nothing is
+// cached), plus the board file writer and reader.
+#pragma once
+
+#include <string>
+
+#include "platform/runtime.h"
+
+class DataControll : public Component {
+public:
+    static Ref<DataControll> intance;
+
+    std::string Tutfirttime() const { return Prefs::GetString("tut"); }
+    void Tutfirttime(const std::string& v) { Prefs::SetString("tut", v); }
+    int hightestScore() const { return Prefs::GetInt("hightestscore"); }
+    void hightestScore(int v) { Prefs::SetInt("hightestscore", v); }
+    std::string firtlost() const { return Prefs::GetString("firstlost"); }
+    void firtlost(const std::string& v) { Prefs::SetString("firstlost", v); }
+    int Level() const { return Prefs::GetInt("level"); }
+    void Level(int v) { Prefs::SetInt("level", v); }
+    int BestLevel() const { return Prefs::GetInt("bestlevel"); }
+    void BestLevel(int v) { Prefs::SetInt("bestlevel", v); }
+    int Score() const { return Prefs::GetInt("score"); }
+    void Score(int v) { Prefs::SetInt("score", v); }
+    std::string PlayAgain() const { return Prefs::GetString("Playagain"); }
+    void PlayAgain(const std::string& v) { Prefs::SetString("Playagain", v); }
+    std::string Rategame() const { return Prefs::GetString("rate"); }
+    void Rategame(const std::string& v) { Prefs::SetString("rate", v); }
+
+    void Awake() override;
+    void Start() override;
+    void OnApplicationPause(bool pause) override;
+    void OnDestroy() override;
+
+    void SaveData();
+    // Marks the board file for rewriting; the write happens once, at the end of the frame.
+    void SaveDataBall();
+    void LoadData();
+    // Writes a pending board file now (end of frame, pause, shutdown).
+    void FlushBoard();
+    long long boardWrites() const { return boardWrites_; }
+
+private:
+    bool boardDirty_ = false;
+    long long boardWrites_ = 0;
+};

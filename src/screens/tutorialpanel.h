@@ -1,0 +1,12 @@
+// The first-run walkthrough.
+#pragma once
+
+#include "platform/runtime.h"
+
+class TutorialPanel : public Component {
+public:
+    static Ref<TutorialPanel> intance;
+    Object* Tut1 = nullptr;
+    void Awake() override;
+    void RunTut1();
+};

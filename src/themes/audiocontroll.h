@@ -1,0 +1,50 @@
+// The sound holders: effect clips and the two stored switches (AudioControll, per play screen),
+// and the background track that survives screen loads (AudioBG).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+
+class AudioBG : public Component {
+public:
+    static Ref<AudioBG> instance;
+    AudioSource* Music = nullptr;
+    void Awake() override;
+};
+
+class AudioControll : public Component {
+public:
+    static Ref<AudioControll> intance;
+
+    AudioSource* Hop = nullptr;
+    AudioSource* Len = nullptr;
+    AudioSource* Draw = nullptr;
+    AudioSource* Fail = nullptr;
+    AudioSource* Sos = nullptr;
+    AudioSource* MoveError = nullptr;
+    AudioSource* BallVaCham = nullptr;
+    AudioSource* No = nullptr;
+    AudioSource* Demnguoc = nullptr;
+    AudioSource* Combo1 = nullptr;
+    AudioSource* Combo2 = nullptr;
+    std::vector<AudioSource*> MusicBG;
+    std::string True = "true";
+    std::string False = "false";
+
+    std::string soundvalue() const { return Prefs::GetString("soundvalue"); }
+    void soundvalue(const std::string& v) { Prefs::SetString("soundvalue", v); }
+    std::string musicvalue() const { return Prefs::GetString("musicvalue"); }
+    void musicvalue(const std::string& v) { Prefs::SetString("musicvalue", v); }
+
+    void Awake() override;
+    void Start() override;
+    void ChangeMusic();
+    void ChangeMusicContinue();
+
+    bool SoundOn() const { return soundvalue() == True; }
+    bool MusicOn() const { return musicvalue() == True; }
+    // Plays `clip` when sound is on (every effect of the game goes through here).
+    static void PlayEffect(AudioSource* AudioControll::*clip);
+};

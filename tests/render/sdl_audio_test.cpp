@@ -1,0 +1,144 @@
+#include "platform/sdl/sdl_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// A stereo clip from per-frame (left, right) values.
+AudioClipRef Clip(std::vector<float> interleaved) {
+    const double seconds = double(interleaved.size() / 2) / AudioClip::kSampleRate;
+    return std::make_shared<AudioClip>("test", seconds, [s = std::move(interleaved)] { return s; });
+}
+AudioClipRef Constant(float value, int frames) {
+    return Clip(std::vector<float>(size_t(frames) * 2, value));
+}
+AudioClipRef Timed(double seconds) {
+    return std::make_shared<AudioClip>("timed", seconds, [seconds] {
+        return std::vector<float>(size_t(seconds * AudioClip::kSampleRate) * 2, 0.1f);
+    });
+}
+
+std::vector<float> Mix(VoiceMixer& mixer, int frames) {
+    std::vector<float> out(size_t(frames) * 2, -7.0f);  // garbage the mixer must overwrite
+    mixer.Mix(out.data(), frames);
+    return out;
+}
+
+TEST(VoiceMixer, SumsVoicesWithTheirVolumes) {
+    struct Voice {
+        float value, volume;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Voice> voices;
+        float expected;
+    } cases[] = {
+        {"silence", {}, 0},
+        {"one at half volume", {{0.4f, 0.5f}}, 0.2f},
+        {"two summed", {{0.3f, 1}, {0.4f, 1}}, 0.7f},
+        {"opposite cancel", {{0.5f, 1}, {-0.5f, 1}}, 0},
+        {"negative volume is silence", {{0.5f, -1}}, 0},
+    };
+    for (const Case& c : cases) {
+        VoiceMixer mixer;
+        for (const Voice& v : c.voices)
+            mixer.Add(Constant(v.value, 64), false, v.volume, true);
+        for (float s : Mix(mixer, 32))
+            ASSERT_NEAR(s, c.expected, 1e-5) << c.name;
+    }
+}
+
+TEST(VoiceMixer, SoftClipKeepsQuietSoundsAndBoundsLoudOnes) {
+    EXPECT_FLOAT_EQ(VoiceMixer::SoftClip(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(VoiceMixer::SoftClip(-0.8f), -0.8f);
+    float previous = 0;
+    for (float x = 0.85f; x < 20; x += 0.05f) {
+        const float y = VoiceMixer::SoftClip(x);
+        EXPECT_LE(y, 1.0f) << x;
+        EXPECT_GE(y, previous) << "not monotonic at " << x;
+        EXPECT_FLOAT_EQ(VoiceMixer::SoftClip(-x), -y);
+        previous = y;
+    }
+    VoiceMixer mixer;
+    for (int i = 0; i < 5; ++i)
+        mixer.Add(Constant(0.8f, 16), false, 1, true);
+    for (float s : Mix(mixer, 16)) {
+        EXPECT_LE(s, 1.0f);
+        EXPECT_GT(s, 0.9f);
+    }
+}
+
+TEST(VoiceMixer, OneShotsEndAndLoopsWrap) {
+    VoiceMixer mixer;
+    const uint64_t once = mixer.Add(Clip({1, 1, 2, 2, 3, 3}), false, 0.1f, true);
+    const uint64_t loop = mixer.Add(Clip({0, 0, 0.01f, 0.01f}), true, 1, true);
+    EXPECT_NE(once, 0u);
+    EXPECT_NE(once, loop);
+    const std::vector<float> out = Mix(mixer, 5);
+    const float expected[] = {0.1f, 0.21f, 0.3f, 0.01f, 0};  // frame by frame, left = right
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(out[i * 2], expected[i], 1e-5) << i;
+        EXPECT_NEAR(out[i * 2 + 1], expected[i], 1e-5) << i;
+    }
+    EXPECT_FALSE(mixer.IsPlaying(once));
+    EXPECT_TRUE(mixer.IsPlaying(loop));
+    mixer.Stop(loop);
+    EXPECT_FALSE(mixer.IsPlaying(loop));
+    EXPECT_EQ(mixer.voiceCount(), 0u);
+}
+
+TEST(VoiceMixer, RendersSamplesWhenAddedOnlyIfItWillMix) {
+    VoiceMixer mixer;
+    auto heard = Timed(0.01), timed = Timed(0.01);
+    mixer.Add(heard, false, 1, true);
+    mixer.Add(timed, false, 1, false);
+    EXPECT_TRUE(heard->rendered());  // before any callback
+    EXPECT_FALSE(timed->rendered());
+}
+
+TEST(SdlAudio, SilentDeviceEndsVoicesByGameTime) {
+    SdlAudio audio(false);
+    ASSERT_FALSE(audio.hasDevice());
+    auto clip = Timed(1.0);
+    const uint64_t once = audio.Play(clip, false, 1);
+    const uint64_t loop = audio.Play(clip, true, 1);
+    const uint64_t stopped = audio.Play(clip, false, 1);
+    audio.Stop(stopped);
+    EXPECT_FALSE(audio.IsPlaying(stopped));
+    audio.Advance(0.5);
+    EXPECT_TRUE(audio.IsPlaying(once));
+    audio.SetPaused(true);
+    audio.Advance(5);  // paused: time does not count
+    EXPECT_TRUE(audio.IsPlaying(once));
+    audio.SetPaused(false);
+    audio.Advance(0.6);
+    EXPECT_FALSE(audio.IsPlaying(once));
+    audio.Advance(10);
+    EXPECT_TRUE(audio.IsPlaying(loop));
+    EXPECT_FALSE(clip->rendered()) << "a silent device synthesised samples";
+}
+
+TEST(SdlAudio, DummyDevicePlaysStopsAndLoops) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudio audio;
+    ASSERT_TRUE(audio.hasDevice());
+    auto clip = Timed(30.0);
+    const uint64_t once = audio.Play(clip, false, 1);
+    const uint64_t loop = audio.Play(Timed(0.001), true, 0.5f);
+    EXPECT_TRUE(clip->rendered());
+    EXPECT_TRUE(audio.IsPlaying(once));
+    EXPECT_TRUE(audio.IsPlaying(loop));
+    audio.Stop(once);
+    EXPECT_FALSE(audio.IsPlaying(once));
+    audio.SetPaused(true);
+    audio.Advance(100);
+    audio.SetPaused(false);
+    EXPECT_TRUE(audio.IsPlaying(loop));
+    audio.Stop(loop);
+    EXPECT_FALSE(audio.IsPlaying(loop));
+}
+
+}  // namespace

@@ -1,0 +1,434 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+
+namespace {
+
+constexpr Color kClear = Color::Hex(0x102030);
+constexpr Color kBackground = Color::Hex(0x405060);
+
+struct Rgba {
+    int r, g, b, a;
+};
+Rgba Unpack(uint32_t argb) {
+    return {int(argb >> 16 & 0xff), int(argb >> 8 & 0xff), int(argb & 0xff), int(argb >> 24)};
+}
+Rgba ToRgba(Color c) {
+    auto f = [](float v) { return int(std::lround(Clamp01(v) * 255)); };
+    return {f(c.r), f(c.g), f(c.b), f(c.a)};
+}
+bool Near(Rgba a, Rgba b, int tolerance = 3) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+std::string Str(Rgba c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a) + ")";
+}
+
+// 108 x 192 pixels at a tenth of the reference canvas; `extraW` adds letterbox bars left and right.
+DrawList SmallList(int extraW = 0) {
+    DrawList list;
+    list.view.scale = 0.1f;
+    list.view.screenW = 108 + extraW;
+    list.view.screenH = 192;
+    list.view.offsetX = extraW * 0.5f;
+    list.clear = kClear;
+    list.background = kBackground;
+    return list;
+}
+
+DrawCommand Quad(float x, float y, float w, float h, Color color, const Sprite* sprite = nullptr) {
+    DrawCommand c;
+    c.x = x;
+    c.y = y;
+    c.w = w;
+    c.h = h;
+    c.color = color;
+    c.sprite = sprite;
+    return c;
+}
+
+DrawCommand TextCmd(std::string text, float x, float y, float w, float h,
+                    TextAlign align = TextAlign::Center) {
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Text;
+    c.x = x;
+    c.y = y;
+    c.w = w;
+    c.h = h;
+    c.text = std::move(text);
+    c.font = "main";
+    c.fontPx = 24;
+    c.align = align;
+    c.color = Color::White();
+    return c;
+}
+
+class SdlRendererTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        renderer = SdlRenderer::CreateSoftware(&error);
+        ASSERT_TRUE(renderer) << error;
+    }
+    Pixels Render(const DrawList& list) {
+        Pixels px;
+        std::string error;
+        EXPECT_TRUE(renderer->RenderToPixels(list, &px, &error)) << error;
+        EXPECT_EQ(px.width, list.view.screenW);
+        EXPECT_EQ(px.height, list.view.screenH);
+        return px;
+    }
+    static Rgba At(const Pixels& px, int x, int y) { return Unpack(px.argb[size_t(y) * px.width + x]); }
+
+    std::unique_ptr<SdlRenderer> renderer;
+};
+
+TEST_F(SdlRendererTest, BarsGetTheClearColourAndTheCanvasTheBackground) {
+    const Pixels px = Render(SmallList(20));  // canvas spans x 10..117
+    struct Case {
+        int x, y;
+        Color expected;
+    } cases[] = {
+        {0, 0, kClear},       {9, 100, kClear},        {118, 100, kClear},    {127, 191, kClear},
+        {10, 0, kBackground}, {117, 191, kBackground}, {64, 96, kBackground},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Near(At(px, c.x, c.y), ToRgba(c.expected), 1))
+            << c.x << "," << c.y << " " << Str(At(px, c.x, c.y));
+    }
+}
+
+TEST_F(SdlRendererTest, QuadsLandOnTheirPixelsAndLaterOnesOnTop) {
+    auto red = SolidSprite({1, 1}, Color(1, 0, 0));
+    DrawList list = SmallList();
+    list.commands.push_back(Quad(20, 30, 40, 50, Color::White(), red.get()));  // sprite, x 20..59, y 30..79
+    list.commands.push_back(Quad(50, 70, 20, 20, Color(0, 0, 1), nullptr));    // plain rect over its corner
+    const Pixels px = Render(list);
+    const Rgba r = ToRgba(Color(1, 0, 0)), b = ToRgba(Color(0, 0, 1)), bg = ToRgba(kBackground);
+    struct Case {
+        int x, y;
+        Rgba expected;
+    } cases[] = {
+        {20, 30, r},  {59, 30, r},  {20, 79, r},  {49, 69, r},   // sprite corners
+        {19, 30, bg}, {60, 30, bg}, {20, 29, bg}, {20, 80, bg},  // just outside
+        {50, 70, b},  {59, 79, b},  {69, 89, b},  {70, 90, bg},  // the later rect covers the overlap
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Near(At(px, c.x, c.y), c.expected)) << c.x << "," << c.y << " " << Str(At(px, c.x, c.y));
+    }
+}
+
+TEST_F(SdlRendererTest, ColourModulationAndAlphaBlend) {
+    auto white = SolidSprite({1, 1});
+    auto halfBlue = SolidSprite({1, 1}, Color(0, 0, 1, 0.5f));
+    struct Case {
+        const char* name;
+        const Sprite* sprite;
+        Color color;
+        Rgba expected;  // over the background 0x405060
+    } cases[] = {
+        {"tint", white.get(), Color(1, 0.5f, 0), {255, 128, 0, 255}},
+        {"plain rect colour", nullptr, Color(0.2f, 0.4f, 0.6f), {51, 102, 153, 255}},
+        {"half alpha black", white.get(), Color(0, 0, 0, 0.5f), {32, 40, 48, 255}},
+        {"sprite alpha", halfBlue.get(), Color::White(), {32, 40, 176, 255}},
+        {"alpha of both", halfBlue.get(), Color(1, 1, 1, 0.5f), {48, 60, 136, 255}},
+        {"invisible", white.get(), Color(1, 1, 1, 0), {64, 80, 96, 255}},
+    };
+    for (const Case& c : cases) {
+        DrawList list = SmallList();
+        list.commands.push_back(Quad(10, 10, 50, 50, c.color, c.sprite));
+        const Pixels px = Render(list);
+        EXPECT_TRUE(Near(At(px, 35, 35), c.expected)) << c.name << " " << Str(At(px, 35, 35));
+    }
+}
+
+TEST_F(SdlRendererTest, MirroringFlipsTheImage) {
+    // Left half red, right half blue.
+    auto split = MakeSprite("split", {1, 1}, [](int w, int h) {
+        Pixels p{w, h, std::vector<uint32_t>(size_t(w) * h)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.argb[size_t(y) * w + x] = x < w / 2 ? 0xffff0000u : 0xff0000ffu;
+        return p;
+    });
+    for (bool mirrored : {false, true}) {
+        DrawList list = SmallList();
+        DrawCommand c = Quad(4, 46, 100, 100, Color::White(), split.get());
+        c.mirrored = mirrored;
+        list.commands.push_back(c);
+        const Pixels px = Render(list);
+        const Rgba left = At(px, 20, 96), right = At(px, 88, 96);
+        EXPECT_EQ(left.r > 200, !mirrored) << Str(left);
+        EXPECT_EQ(right.r > 200, mirrored) << Str(right);
+        EXPECT_EQ(left.b > 200, mirrored) << Str(left);
+    }
+}
+
+// Whether the point (u, v) of a quad, 0..1 with v down, lies inside a fill.
+struct FillCase {
+    const char* name;
+    FillMethod fill;
+    float amount;
+    float angle;
+    bool mirrored;
+    bool (*covered)(float u, float v);
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+float ClockwiseFromTop(float u, float v) {
+    float phi = std::atan2(u - 0.5f, 0.5f - v);
+    return phi < 0 ? phi + 2 * std::numbers::pi_v<float> : phi;
+}
+
+class FillTest : public SdlRendererTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(FillTest, CoversOnlyItsPart) {
+    const FillCase& c = GetParam();
+    for (bool plain : {false, true}) {
+        auto sprite = SolidSprite({1, 1}, Color(1, 0, 0));
+        DrawList list = SmallList();
+        DrawCommand cmd = Quad(4, 46, 100, 100, Color(1, 0, 0), plain ? nullptr : sprite.get());
+        cmd.fill = c.fill;
+        cmd.fillAmount = c.amount;
+        cmd.angle = c.angle;
+        cmd.mirrored = c.mirrored;
+        list.commands.push_back(cmd);
+        const Pixels px = Render(list);
+        for (float u : {0.05f, 0.2f, 0.35f, 0.65f, 0.8f, 0.95f}) {
+            for (float v : {0.05f, 0.2f, 0.35f, 0.65f, 0.8f, 0.95f}) {
+                // Points on a radial fill's edge could go either way.
+                if (c.fill == FillMethod::Radial360 &&
+                    std::abs(ClockwiseFromTop(u, v) - c.amount * 2 * std::numbers::pi_v<float>) < 0.15f) {
+                    continue;
+                }
+                const Rgba got = At(px, 4 + int(u * 100), 46 + int(v * 100));
+                EXPECT_EQ(got.r > 200, c.covered(u, v)) << c.name << (plain ? " plain" : " sprite")
+                                                        << " at u=" << u << " v=" << v << " " << Str(got);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fills, FillTest,
+    ::testing::Values(
+        FillCase{"none", FillMethod::None, 0.3f, 0, false, [](float, float) { return true; }},
+        FillCase{"horizontal half: left", FillMethod::Horizontal, 0.5f, 0, false,
+                 [](float u, float) { return u < 0.5f; }},
+        FillCase{"horizontal quarter", FillMethod::Horizontal, 0.25f, 0, false,
+                 [](float u, float) { return u < 0.25f; }},
+        FillCase{"horizontal mirrored: right", FillMethod::Horizontal, 0.5f, 0, true,
+                 [](float u, float) { return u > 0.5f; }},
+        // The left half turned a quarter counter-clockwise about the quad's centre is the bottom half.
+        FillCase{"horizontal rotated", FillMethod::Horizontal, 0.5f, 90, false,
+                 [](float, float v) { return v > 0.5f; }},
+        FillCase{"vertical half: bottom", FillMethod::Vertical, 0.5f, 0, false,
+                 [](float, float v) { return v > 0.5f; }},
+        FillCase{"vertical empty", FillMethod::Vertical, 0, 0, false, [](float, float) { return false; }},
+        FillCase{"radial quarter: top right", FillMethod::Radial360, 0.25f, 0, false,
+                 [](float u, float v) { return u > 0.5f && v < 0.5f; }},
+        FillCase{"radial eighth", FillMethod::Radial360, 0.125f, 0, false,
+                 [](float u, float v) { return ClockwiseFromTop(u, v) < std::numbers::pi_v<float> / 4; }},
+        FillCase{"radial three quarters", FillMethod::Radial360, 0.75f, 0, false,
+                 [](float u, float v) { return !(u < 0.5f && v < 0.5f); }},
+        FillCase{"radial mirrored: top left", FillMethod::Radial360, 0.25f, 0, true,
+                 [](float u, float v) { return u < 0.5f && v < 0.5f; }},
+        FillCase{"radial rotated: top left", FillMethod::Radial360, 0.25f, 90, false,
+                 [](float u, float v) { return u < 0.5f && v < 0.5f; }},
+        FillCase{"radial full", FillMethod::Radial360, 1, 0, false, [](float, float) { return true; }}),
+    [](const ::testing::TestParamInfo<FillCase>& info) { return "case" + std::to_string(info.index); });
+
+// Text pixels: anything differing from the background.
+struct Ink {
+    int count = 0, outside = 0;
+    double sumX = 0;
+    double meanX() const { return count ? sumX / count : -1; }
+};
+Ink FindInk(const Pixels& px, int x0, int y0, int x1, int y1, Rgba bg) {
+    Ink ink;
+    for (int y = 0; y < px.height; ++y) {
+        for (int x = 0; x < px.width; ++x) {
+            if (Near(Unpack(px.argb[size_t(y) * px.width + x]), bg, 2)) continue;
+            const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+            ink.count += inside;
+            ink.outside += !inside;
+            if (inside) ink.sumX += x;
+        }
+    }
+    return ink;
+}
+
+TEST_F(SdlRendererTest, TextStaysInItsBoxAndFollowsItsAlignment) {
+    double meanX[3] = {};
+    const TextAlign aligns[] = {TextAlign::Left, TextAlign::Center, TextAlign::Right};
+    for (int i = 0; i < 3; ++i) {
+        DrawList list = SmallList();
+        list.commands.push_back(TextCmd("Hi", 10, 50, 88, 60, aligns[i]));
+        const Pixels px = Render(list);
+        const Ink ink = FindInk(px, 10, 50, 98, 110, ToRgba(kBackground));
+        EXPECT_GT(ink.count, 20) << i;
+        EXPECT_EQ(ink.outside, 0) << i;
+        meanX[i] = ink.meanX();
+    }
+    EXPECT_LT(meanX[0], 40);
+    EXPECT_NEAR(meanX[1], 54, 6);
+    EXPECT_GT(meanX[2], 68);
+}
+
+TEST_F(SdlRendererTest, TextIsCentredVerticallyAndOutlinedBehindItsFill) {
+    DrawList list = SmallList();
+    DrawCommand c = TextCmd("O", 14, 40, 80, 100);
+    c.fontPx = 40;
+    c.color = Color(1, 1, 1);
+    c.outline = Color(1, 0, 0);
+    c.outlinePx = 3;
+    list.commands.push_back(c);
+    const Pixels px = Render(list);
+    int white = 0, red = 0, top = 1000, bottom = -1;
+    for (int y = 0; y < px.height; ++y) {
+        for (int x = 0; x < px.width; ++x) {
+            const Rgba p = At(px, x, y);
+            if (Near(p, ToRgba(kBackground), 2)) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            white += p.r > 240 && p.g > 240 && p.b > 240;
+            red += p.r > 200 && p.g < 40 && p.b < 40;
+        }
+    }
+    EXPECT_GT(white, 10);  // the fill is drawn over the outline, not hidden by it
+    EXPECT_GT(red, 10);
+    EXPECT_NEAR((top + bottom) / 2.0, 90, 6);  // box centre is y 90
+}
+
+TEST_F(SdlRendererTest, LabelsGoOnTopAtTheirTopLeftCorner) {
+    auto blue = SolidSprite({1, 1}, Color(0, 0, 1));
+    DrawList list = SmallList();
+    list.commands.push_back(Quad(0, 0, 108, 192, Color::White(), blue.get()));
+    list.labels.push_back({20, 100, 80, 30, "Hello", 16, Color(1, 1, 0)});
+    const Pixels px = Render(list);
+    int yellow = 0, yellowOutside = 0;
+    for (int y = 0; y < px.height; ++y) {
+        for (int x = 0; x < px.width; ++x) {
+            const Rgba p = At(px, x, y);
+            if (!(p.r > 128 && p.g > 128 && p.b < 128)) continue;
+            const bool inside = x >= 20 && y >= 100 && x < 100 && y < 130;
+            yellow += inside;
+            yellowOutside += !inside;
+        }
+    }
+    EXPECT_GT(yellow, 10);
+    EXPECT_EQ(yellowOutside, 0);
+}
+
+TEST_F(SdlRendererTest, TexturesAreReusedAndEvictedByTheirLimit) {
+    struct Case {
+        std::size_t limit;
+        int expectedRasters;  // drawing at two sizes in turn, four frames
+    } cases[] = {{4, 2}, {1, 4}};
+    for (const Case& c : cases) {
+        std::string error;
+        auto limited = SdlRenderer::CreateSoftware(&error, {c.limit, c.limit});
+        ASSERT_TRUE(limited) << error;
+        std::atomic<int> rasters{0};
+        auto sprite = MakeSprite("count", {1, 1}, [&](int w, int h) {
+            ++rasters;
+            return Pixels{w, h, std::vector<uint32_t>(size_t(w) * h, 0xffffffffu)};
+        });
+        for (int frame = 0; frame < 4; ++frame) {
+            DrawList list = SmallList();
+            const float size = frame % 2 ? 20.0f : 30.0f;
+            list.commands.push_back(Quad(0, 0, size, size, Color::White(), sprite.get()));
+            limited->Present(list);
+        }
+        EXPECT_EQ(rasters.load(), c.expectedRasters) << c.limit;
+        EXPECT_LE(limited->cachedSpriteTextures(), c.limit);
+    }
+}
+
+TEST_F(SdlRendererTest, HigherPixelDensityScalesGeometryAndRastersSharper) {
+    int rasterW = 0, rasterH = 0;
+    auto sprite = MakeSprite("size", {1, 1}, [&](int w, int h) {
+        rasterW = w;
+        rasterH = h;
+        return Pixels{w, h, std::vector<uint32_t>(size_t(w) * h, 0xff00ff00u)};
+    });
+    DrawList list = SmallList();
+    list.commands.push_back(Quad(20, 30, 40, 50, Color::White(), sprite.get()));
+    list.commands.push_back(TextCmd("Hi", 10, 120, 88, 60));
+    Pixels px;
+    std::string error;
+    ASSERT_TRUE(renderer->RenderToPixels(list, &px, &error, 2)) << error;
+    ASSERT_EQ(px.width, 216);
+    ASSERT_EQ(px.height, 384);
+    EXPECT_EQ(rasterW, 80);
+    EXPECT_EQ(rasterH, 100);
+    const Rgba green{0, 255, 0, 255}, bg = ToRgba(kBackground);
+    EXPECT_TRUE(Near(At(px, 40, 60), green));
+    EXPECT_TRUE(Near(At(px, 119, 159), green));
+    EXPECT_TRUE(Near(At(px, 120, 160), bg));
+    EXPECT_TRUE(Near(At(px, 39, 60), bg));
+    // Text drawn at twice the size stays inside the scaled box and covers more pixels.
+    const Ink big = FindInk(px, 20, 240, 196, 360, bg);
+    EXPECT_EQ(big.outside, 80 * 100) << "ink outside the sprite and the text box";
+    const Ink small = FindInk(Render(list), 10, 120, 98, 180, bg);
+    EXPECT_GT(big.count, small.count * 3);
+}
+
+TEST_F(SdlRendererTest, FadingTextKeepsOneTexture) {
+    for (int frame = 0; frame < 10; ++frame) {
+        DrawList list = SmallList();
+        DrawCommand c = TextCmd("Fade", 0, 0, 108, 40);
+        c.color = Color(1, frame / 10.0f, 0, 1 - frame / 10.0f);
+        list.commands.push_back(c);
+        renderer->Present(list);
+    }
+    EXPECT_EQ(renderer->cachedTextTextures(), 1u);
+}
+
+TEST_F(SdlRendererTest, SavePngWritesTheFrame) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tumbloo_png_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "frame.png").string();
+    DrawList list = SmallList(20);
+    list.commands.push_back(Quad(30, 30, 20, 20, Color(0, 1, 0)));
+    std::string error;
+    ASSERT_TRUE(renderer->SavePng(list, path, &error)) << error;
+
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(argb, nullptr);
+    EXPECT_EQ(argb->w, 128);
+    EXPECT_EQ(argb->h, 192);
+    auto pixel = [&](int x, int y) {
+        return Unpack(static_cast<const uint32_t*>(argb->pixels)[y * (argb->pitch / 4) + x]);
+    };
+    EXPECT_TRUE(Near(pixel(2, 2), ToRgba(kClear))) << Str(pixel(2, 2));
+    EXPECT_TRUE(Near(pixel(40, 40), {0, 255, 0, 255})) << Str(pixel(40, 40));
+    EXPECT_TRUE(Near(pixel(60, 100), ToRgba(kBackground))) << Str(pixel(60, 100));
+    SDL_FreeSurface(argb);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SdlRendererTest, SavePngIntoAMissingFolderFailsWithAReason) {
+    const std::string path = "/nonexistent-tumbloo-folder/sub/frame.png";
+    std::string error;
+    EXPECT_FALSE(renderer->SavePng(SmallList(), path, &error));
+    EXPECT_NE(error.find("/nonexistent-tumbloo-folder/sub"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace

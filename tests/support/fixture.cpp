@@ -1,0 +1,66 @@
+#include "support/fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/script.h"
+#include "board/ball.h"
+#include "board/columcontroll.h"
+#include "board/gamecontroll.h"
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tumbloo-test-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    char* p = mkdtemp(buf.data());
+    path_ = p ? p : tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void GameFixture::TearDown() { session_.reset(); }
+
+Session& GameFixture::Make(uint32_t seed) {
+    SessionOptions o;
+    o.dataDir = dir_.path();
+    o.seed = seed;
+    session_ = std::make_unique<Session>(std::move(o));
+    return *session_;
+}
+
+Session& GameFixture::StartGame(double settle) {
+    if (!session_) Make();
+    session_->StartGamePlay();
+    session_->Frame();
+    if (settle > 0) Wait(settle);
+    return *session_;
+}
+
+void GameFixture::MarkTutorialDone() {
+    if (!session_) Make();
+    rt().store().SetString("tut", "tut");
+}
+
+void GameFixture::Tap(const std::string& name) {
+    ASSERT_TRUE(TapNamed(*session_, name)) << "no control named " << name;
+}
+
+std::vector<std::vector<int>> GameFixture::Columns() {
+    std::vector<std::vector<int>> out;
+    if (!Gamecontroll::intance) return out;
+    for (Object* c : Gamecontroll::intance->Colum) {
+        std::vector<int> col;
+        for (auto& b : c->GetComponent<Columcontroll>()->Balllist)
+            if (b) col.push_back(b->GetComponent<Ball>()->IDBall);
+        out.push_back(col);
+    }
+    return out;
+}
+
+Session& GameFixture::Restart(uint32_t seed) {
+    session_.reset();
+    return Make(seed);
+}

@@ -1,0 +1,48 @@
+// The headless game fixture: a fresh data folder, a fixed seed, a fake clock, recorded audio, and
+// helpers to press named controls, let simulated time pass at 60 frames per second and read the
+// board.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+class GameFixture : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    // Makes the session over the fixture's data folder (not started yet), so a test can store
+    // values or write files first.
+    Session& Make(uint32_t seed = 7);
+    // Makes (if needed) and starts the game at the play screen, skipping the loader; then runs
+    // `settle` seconds.
+    Session& StartGame(double settle = 0.0);
+    // A stored first run is over, so the next start deals a fresh game or restores the board.
+    void MarkTutorialDone();
+
+    void Wait(double seconds) { session().Advance(seconds); }
+    void Tap(const std::string& name);
+    std::vector<std::vector<int>> Columns();
+    Session& session() { return *session_; }
+    Runtime& rt() { return session_->rt(); }
+    // Drops the current session (as closing the game would) and makes a new one on the same folder.
+    Session& Restart(uint32_t seed = 7);
+
+    TempDir dir_;
+    std::unique_ptr<Session> session_;
+};
