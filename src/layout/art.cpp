@@ -978,7 +978,7 @@ bool WriteContactSheet(Style style, const std::string& pngPath) {
         Put(cr, Star(), gx + 890, ry, 64, 64);
         Put(cr, Particle(), gx + 970, ry + 8, 48, 48);
         for (size_t i = 0; i < decos.size(); ++i)
-            Put(cr, decos[i], gx + i * 170, ry + 110, 120, 120);
+            Put(cr, decos[i], gx + i * 170, ry + 150, 120, 120);
     });
     return Vector::WritePng(sheet, pngPath);
 }

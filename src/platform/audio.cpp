@@ -17,7 +17,9 @@ const std::vector<float>& AudioClip::Samples() const {
     return samples_;
 }
 
-bool AudioClip::rendered() const { return std::atomic_ref<bool>(rendered_).load(std::memory_order_acquire); }
+bool AudioClip::rendered() const {
+    return std::atomic_ref<bool>(rendered_).load(std::memory_order_acquire);
+}
 
 namespace {
 // Game time is summed in floating point; without slack a 0.3 s clip would outlive 3 x 0.1 s.
@@ -68,4 +70,6 @@ void AudioSource::Stop() {
     voice_ = 0;
 }
 
-bool AudioSource::IsPlaying() const { return voice_ != 0 && HasRuntime() && RT().audio().IsPlaying(voice_); }
+bool AudioSource::IsPlaying() const {
+    return voice_ != 0 && HasRuntime() && RT().audio().IsPlaying(voice_);
+}

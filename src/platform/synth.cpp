@@ -26,7 +26,9 @@ uint32_t XorShift(uint32_t& s) {
     return s;
 }
 
-float NoiseSample(uint32_t& s) { return static_cast<float>(XorShift(s)) * (2.0f / 4294967295.0f) - 1.0f; }
+float NoiseSample(uint32_t& s) {
+    return static_cast<float>(XorShift(s)) * (2.0f / 4294967295.0f) - 1.0f;
+}
 
 // Removes the step discontinuity of a naive saw or square (band-limits it well enough).
 double PolyBlep(double t, double dt) {
@@ -42,7 +44,7 @@ double PolyBlep(double t, double dt) {
 }
 
 class Oscillator {
-public:
+  public:
     Oscillator(const Voice& v, double freq, uint32_t seed)
         : v_(v),
           rng_(seed ? seed : 0x12345u),
@@ -65,7 +67,8 @@ public:
                 s -= mean;
                 peak = std::max(peak, std::abs(s));
             }
-            for (auto& s : string_) s /= peak;
+            for (auto& s : string_)
+                s /= peak;
         }
     }
 
@@ -113,7 +116,7 @@ public:
         return static_cast<float>(out);
     }
 
-private:
+  private:
     const Voice& v_;
     double phase_ = 0, modPhase_ = 0;
     uint32_t rng_;
@@ -124,7 +127,7 @@ private:
 
 // Topology-preserving state-variable filter (stable under fast cutoff changes).
 class Svf {
-public:
+  public:
     void Set(double cutoff, double resonance) {
         const double g = std::tan(std::numbers::pi * std::clamp(cutoff, 10.0, kRate * 0.45) / kRate);
         k_ = 2.0 - 2.0 * std::clamp(resonance, 0.0, 0.95);
@@ -151,7 +154,7 @@ public:
         return x;
     }
 
-private:
+  private:
     double k_ = 2, a1_ = 0, a2_ = 0, a3_ = 0, ic1_ = 0, ic2_ = 0;
 };
 
@@ -192,7 +195,8 @@ void RenderVoice(const Voice& v, double startSec, double gate, double freq, floa
     const float driveNorm = drive > 0 ? 1.0f / std::tanh(drive) : 1.0f;
     const float amp = v.gain * velocity;
     const float angle = static_cast<float>((std::clamp(v.pan, -1.0f, 1.0f) + 1.0f) * std::numbers::pi / 4);
-    const float left = std::cos(angle) * std::numbers::sqrt2_v<float>, right = std::sin(angle) * std::numbers::sqrt2_v<float>;
+    const float left = std::cos(angle) * std::numbers::sqrt2_v<float>,
+                right = std::sin(angle) * std::numbers::sqrt2_v<float>;
 
     Oscillator a(v, freq * (twin ? spreadDown : 1.0), seed);
     std::unique_ptr<Oscillator> b;
@@ -214,7 +218,8 @@ void RenderVoice(const Voice& v, double startSec, double gate, double freq, floa
         if (drive > 0) x = std::tanh(drive * x) * driveNorm;
         if (filtered) {
             if (cutoffLog != 0 && (i & 15) == 0)
-                filter.Set(v.filter.cutoff * std::exp(cutoffLog * std::min(t / total, 1.0)), v.filter.resonance);
+                filter.Set(v.filter.cutoff * std::exp(cutoffLog * std::min(t / total, 1.0)),
+                           v.filter.resonance);
             x = filter.Process(x, v.filter.mode);
         }
         const float y = x * amp * static_cast<float>(EnvelopeAt(v.env, t, gate, gateLevel, release));
@@ -225,7 +230,8 @@ void RenderVoice(const Voice& v, double startSec, double gate, double freq, floa
 
 double TrackBeats(const Track& t) {
     double beats = 0;
-    for (const auto& n : t.notes) beats += n.beats;
+    for (const auto& n : t.notes)
+        beats += n.beats;
     return t.startBeat + beats * std::max(t.repeat, 0);
 }
 
@@ -252,7 +258,7 @@ void ApplyEcho(const Echo& e, Stereo& s) {
 }
 
 class Comb {
-public:
+  public:
     explicit Comb(size_t n) : buf_(n, 0) {}
     float Process(float x, float feedback, float damp) {
         const float y = buf_[i_];
@@ -262,14 +268,14 @@ public:
         return y;
     }
 
-private:
+  private:
     std::vector<float> buf_;
     float store_ = 0;
     size_t i_ = 0;
 };
 
 class Allpass {
-public:
+  public:
     explicit Allpass(size_t n) : buf_(n, 0) {}
     float Process(float x) {
         const float b = buf_[i_];
@@ -278,7 +284,7 @@ public:
         return b - x;
     }
 
-private:
+  private:
     std::vector<float> buf_;
     size_t i_ = 0;
 };
@@ -355,7 +361,8 @@ int ParseKey(std::string_view k) {
     if (k.empty() || k[0] < 'A' || k[0] > 'G') throw std::invalid_argument("bad note: " + std::string(k));
     int pc = kPitch[k[0] - 'A'];
     size_t i = 1;
-    for (; i < k.size() && (k[i] == '#' || k[i] == 'b'); ++i) pc += k[i] == '#' ? 1 : -1;
+    for (; i < k.size() && (k[i] == '#' || k[i] == 'b'); ++i)
+        pc += k[i] == '#' ? 1 : -1;
     int octave = 0;
     auto [p, ec] = std::from_chars(k.data() + i, k.data() + k.size(), octave);
     if (i == k.size() || ec != std::errc() || p != k.data() + k.size())
@@ -375,15 +382,19 @@ float ParseNumber(std::string_view s, std::string_view token) {
 
 }  // namespace
 
-double MidiToHz(double midi) { return 440.0 * std::exp2((midi - 69.0) / 12.0); }
+double MidiToHz(double midi) {
+    return 440.0 * std::exp2((midi - 69.0) / 12.0);
+}
 
 std::vector<Note> Notes(std::string_view text) {
     std::vector<Note> notes;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0)
+            ++i;
         size_t j = i;
-        while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j])) == 0) ++j;
+        while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j])) == 0)
+            ++j;
         std::string_view token = text.substr(i, j - i);
         i = j;
         if (token.empty() || token == "|") continue;
@@ -417,9 +428,11 @@ double LoopLength(const Recipe& r) {
     if (r.length > 0) return r.length;
     const double spb = 60.0 / r.tempo;
     double len = 0;
-    for (const auto& t : r.tracks) len = std::max(len, TrackBeats(t) * spb);
+    for (const auto& t : r.tracks)
+        len = std::max(len, TrackBeats(t) * spb);
     if (r.tracks.empty())
-        for (const auto& v : r.voices) len = std::max(len, static_cast<double>(v.start + v.length));
+        for (const auto& v : r.voices)
+            len = std::max(len, static_cast<double>(v.start + v.length));
     return len;
 }
 
@@ -448,8 +461,8 @@ std::vector<float> Render(const Recipe& r) {
     Stereo s;
     s.data.assign(static_cast<size_t>(2 * renderFrames), 0.0f);
 
-    uint32_t seedStep = 0;
-    for (const auto& v : r.voices) RenderVoice(v, v.start, v.length, v.freq, 1.0f, v.seed + 7919u * ++seedStep, s);
+    for (const auto& v : r.voices)
+        RenderVoice(v, v.start, v.length, v.freq, 1.0f, v.seed, s);
     const double spb = 60.0 / r.tempo;
     for (const auto& t : r.tracks) {
         double beat = t.startBeat;
@@ -457,8 +470,9 @@ std::vector<float> Render(const Recipe& r) {
         for (int rep = 0; rep < t.repeat; ++rep) {
             for (const auto& n : t.notes) {
                 for (int key : n.keys) {
-                    RenderVoice(t.instrument, beat * spb, n.beats * spb * t.legato, MidiToHz(key + t.transpose),
-                                n.velocity, t.instrument.seed + 2654435761u * ++noteIndex, s);
+                    RenderVoice(t.instrument, beat * spb, n.beats * spb * t.legato,
+                                MidiToHz(key + t.transpose), n.velocity,
+                                t.instrument.seed + 2654435761u * ++noteIndex, s);
                 }
                 beat += n.beats;
             }
@@ -475,7 +489,8 @@ std::vector<float> Render(const Recipe& r) {
         out[2 * j] += s.data[2 * i];
         out[2 * j + 1] += s.data[2 * i + 1];
     }
-    for (auto& x : out) x = SoftLimit(x * r.gain);
+    for (auto& x : out)
+        x = SoftLimit(x * r.gain);
     if (!r.loop) {
         const int64_t fade = std::min<int64_t>(std::llround(r.fade * kRate), frames / 2);
         for (int64_t i = 0; i < fade; ++i) {

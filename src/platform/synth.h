@@ -28,30 +28,30 @@ struct Envelope {
 // State-variable filter; the cutoff moves exponentially to cutoffEnd over the sounding time.
 struct Filter {
     FilterMode mode = FilterMode::Off;
-    float cutoff = 1000;    // Hz
-    float cutoffEnd = 0;    // Hz; 0 keeps the cutoff fixed
+    float cutoff = 1000;     // Hz
+    float cutoffEnd = 0;     // Hz; 0 keeps the cutoff fixed
     float resonance = 0.1f;  // 0..0.95
 };
 
 struct Voice {
     Wave wave = Wave::Sine;
-    float freq = 440;        // Hz; a track sets it from each note
-    float glide = 1;         // end frequency over start frequency, exponential
-    float glideTime = 0;     // seconds; 0 glides across the whole gate
-    float start = 0;         // seconds (one-shot voices; tracks place their notes)
-    float length = 0.1f;     // gate in seconds; the release follows it
+    float freq = 440;     // Hz; a track sets it from each note
+    float glide = 1;      // end frequency over start frequency, exponential
+    float glideTime = 0;  // seconds; 0 glides across the whole gate
+    float start = 0;      // seconds (one-shot voices; tracks place their notes)
+    float length = 0.1f;  // gate in seconds; the release follows it
     float gain = 0.5f;
-    float pan = 0;           // -1 left .. 1 right
-    float detune = 0;        // cents; > 0 adds a second, detuned oscillator for width
-    float vibratoRate = 0;   // Hz
-    float vibratoDepth = 0;  // semitones, faded in over the first 0.25 s
-    float fmRatio = 2;       // modulator over carrier frequency
-    float fmIndex = 0;       // modulation depth at the onset
-    float fmDecay = 0.5f;    // seconds for the depth to fall to 1/e
-    float brightness = 0.5f;  // Pluck: 0 mellow .. 1 bright
+    float pan = 0;                // -1 left .. 1 right
+    float detune = 0;             // cents; > 0 adds a second, detuned oscillator for width
+    float vibratoRate = 0;        // Hz
+    float vibratoDepth = 0;       // semitones, faded in over the first 0.25 s
+    float fmRatio = 2;            // modulator over carrier frequency
+    float fmIndex = 0;            // modulation depth at the onset
+    float fmDecay = 0.5f;         // seconds for the depth to fall to 1/e
+    float brightness = 0.5f;      // Pluck: 0 mellow .. 1 bright
     float sustainPluck = 0.996f;  // Pluck: loop gain per period
-    float drive = 0;         // > 0 soft-saturates the oscillator
-    uint32_t seed = 1;       // noise and pluck excitation
+    float drive = 0;              // > 0 soft-saturates the oscillator
+    uint32_t seed = 1;            // noise and pluck excitation
     Envelope env;
     Filter filter;
 };
@@ -98,7 +98,7 @@ struct Recipe {
     // A loop lasts `length` seconds, or the longest track, or up to the last gate; whatever rings
     // on past its end is folded into its start so the repeat is seamless.
     bool loop = false;
-    float length = 0;   // seconds; 0 derives it from the content
+    float length = 0;    // seconds; 0 derives it from the content
     float tail = 0.05f;  // seconds of ring-out after the content (loops: folded back)
     float gain = 1;
     float fade = 0.004f;  // one-shots: fade in and out against clicks

@@ -11,7 +11,9 @@ namespace Analysis {
 
 constexpr double kRate = 44100;
 
-inline size_t Frames(const std::vector<float>& s) { return s.size() / 2; }
+inline size_t Frames(const std::vector<float>& s) {
+    return s.size() / 2;
+}
 inline size_t FrameAt(const std::vector<float>& s, double seconds) {
     return std::min(Frames(s), static_cast<size_t>(std::max(0.0, seconds) * kRate));
 }
@@ -26,13 +28,15 @@ inline double Peak(const std::vector<float>& s, double from = 0, double to = 1e9
 
 inline double Mean(const std::vector<float>& s, int channel) {
     double sum = 0;
-    for (size_t i = 0; i < Frames(s); ++i) sum += s[2 * i + channel];
+    for (size_t i = 0; i < Frames(s); ++i)
+        sum += s[2 * i + channel];
     return Frames(s) ? sum / double(Frames(s)) : 0;
 }
 
 inline double Rms(const std::vector<float>& s) {
     double sum = 0;
-    for (float x : s) sum += double(x) * x;
+    for (float x : s)
+        sum += double(x) * x;
     return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
 }
 
@@ -53,7 +57,8 @@ inline double Pitch(const std::vector<float>& s, double at, size_t window = 2048
     const size_t first = FrameAt(s, at);
     if (first + window > Frames(s)) return 0;
     std::vector<double> m(window);
-    for (size_t i = 0; i < window; ++i) m[i] = s[2 * (first + i)] + s[2 * (first + i) + 1];
+    for (size_t i = 0; i < window; ++i)
+        m[i] = s[2 * (first + i)] + s[2 * (first + i) + 1];
     const size_t minLag = size_t(kRate / 2000), maxLag = std::min(size_t(kRate / 60), window / 2);
     std::vector<double> ac(maxLag + 2, 0);
     double best = 0;

@@ -25,7 +25,9 @@ TEST(RecordingAudio, VoiceLastsItsClipLengthInGameTime) {
     } cases[] = {
         {"before any time passes", 0.5, false, {}, true},
         {"short of its length", 0.5, false, {0.2, 0.2}, true},
-        {"exactly its length in uneven steps", 0.3, false, {0.1, 0.1, 0.1}, false},
+        {"exactly its length in frame steps", 0.5, false, std::vector<double>(30, 1.0 / 60), false},
+        {"exactly its length in tenths", 1.0, false, std::vector<double>(10, 0.1), false},
+        {"a frame short of its length", 0.5, false, std::vector<double>(29, 1.0 / 60), true},
         {"past its length", 0.5, false, {0.6}, false},
         {"a loop outlives many lengths", 0.5, true, {0.4, 0.4, 10.0}, true},
         {"a zero-length clip never sounds", 0.0, false, {}, false},
@@ -34,7 +36,8 @@ TEST(RecordingAudio, VoiceLastsItsClipLengthInGameTime) {
     for (const auto& c : cases) {
         RecordingAudio audio;
         const uint64_t voice = audio.Play(Timed("a", c.length), c.loop, 1);
-        for (double dt : c.steps) audio.Advance(dt);
+        for (double dt : c.steps)
+            audio.Advance(dt);
         EXPECT_EQ(audio.IsPlaying(voice), c.playingAfter) << c.name;
     }
 }
@@ -89,8 +92,10 @@ TEST(AudioClip, RendersOnceAndOnlyWhenAskedForSamples) {
 
     std::vector<std::thread> threads;
     std::vector<const std::vector<float>*> seen(8);
-    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = &clip.Samples(); });
-    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = &clip.Samples(); });
+    for (auto& t : threads)
+        t.join();
 
     EXPECT_EQ(renders, 1);
     EXPECT_TRUE(clip.rendered());
@@ -121,9 +126,31 @@ TEST(AudioSource, WithoutRuntimeOrClipDoesNothing) {
     EXPECT_TRUE(audio.allStarted().empty());
 }
 
+// Records what reaches the device.
+struct Spy : RecordingAudio {
+    uint64_t Play(const AudioClipRef& clip, bool loop, float volume) override {
+        lastLoop = loop;
+        lastVolume = volume;
+        ids.push_back(RecordingAudio::Play(clip, loop, volume));
+        return ids.back();
+    }
+    bool lastLoop = false;
+    float lastVolume = 0;
+    std::vector<uint64_t> ids;
+};
+
+Runtime::Options WithSpy(Spy*& spy) {
+    Runtime::Options options;
+    auto owned = std::make_unique<Spy>();
+    spy = owned.get();
+    options.audio = std::move(owned);
+    return options;
+}
+
 TEST(AudioSource, PlaysOnTheRuntimeDevice) {
-    Runtime rt(Runtime::Options{});
-    auto& audio = dynamic_cast<RecordingAudio&>(rt.audio());
+    Spy* spy = nullptr;
+    Runtime rt(WithSpy(spy));
+    auto& audio = *spy;
     auto& source = NewObject("speaker").AddComponent<AudioSource>();
     source.clip = Timed("Hop", 0.5);
 
@@ -131,6 +158,8 @@ TEST(AudioSource, PlaysOnTheRuntimeDevice) {
     EXPECT_TRUE(source.IsPlaying());
     rt.Frame(0.3);
     source.Play();  // restarts: a fresh half second from here
+    ASSERT_EQ(spy->ids.size(), 2u);
+    EXPECT_FALSE(audio.IsPlaying(spy->ids[0])) << "the first voice went on under the restart";
     rt.Frame(0.3);
     EXPECT_TRUE(source.IsPlaying());
     rt.Frame(0.3);
@@ -146,20 +175,8 @@ TEST(AudioSource, PlaysOnTheRuntimeDevice) {
 }
 
 TEST(AudioSource, PassesLoopAndVolumeAndStopsWithItsObject) {
-    struct Spy : RecordingAudio {
-        uint64_t Play(const AudioClipRef& clip, bool loop, float volume) override {
-            lastLoop = loop;
-            lastVolume = volume;
-            return RecordingAudio::Play(clip, loop, volume);
-        }
-        bool lastLoop = false;
-        float lastVolume = 0;
-    };
-    Runtime::Options options;
-    auto spyOwned = std::make_unique<Spy>();
-    Spy* spy = spyOwned.get();
-    options.audio = std::move(spyOwned);
-    Runtime rt(std::move(options));
+    Spy* spy = nullptr;
+    Runtime rt(WithSpy(spy));
 
     Object& obj = NewObject("music");
     auto& source = obj.AddComponent<AudioSource>();
@@ -171,12 +188,12 @@ TEST(AudioSource, PassesLoopAndVolumeAndStopsWithItsObject) {
     EXPECT_FLOAT_EQ(spy->lastVolume, 0.4f);
     ASSERT_TRUE(source.IsPlaying());
 
-    const uint64_t before = spy->Play(Timed("probe", 1), false, 1);
+    const uint64_t music = spy->ids.back();
+    const uint64_t probe = spy->Play(Timed("probe", 1), false, 1);
     Destroy(obj);
     rt.Frame(0.016);
-    // The looping voice is gone: only the probe voice is left on the device.
-    EXPECT_TRUE(spy->IsPlaying(before));
-    for (uint64_t id = 1; id < before; ++id) EXPECT_FALSE(spy->IsPlaying(id)) << id;
+    EXPECT_FALSE(spy->IsPlaying(music)) << "the loop outlived its object";
+    EXPECT_TRUE(spy->IsPlaying(probe));
 }
 
 }  // namespace

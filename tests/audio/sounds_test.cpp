@@ -12,7 +12,9 @@
 namespace {
 
 // Rendered once through the shared clips, so every test below reuses the same samples.
-const std::vector<float>& SamplesOf(const std::string& name) { return Sounds::Clip(name)->Samples(); }
+const std::vector<float>& SamplesOf(const std::string& name) {
+    return Sounds::Clip(name)->Samples();
+}
 
 std::vector<Sounds::Entry> All() {
     std::vector<Sounds::Entry> all = Sounds::Effects();
@@ -66,6 +68,38 @@ TEST(Sounds, EveryRecipeIsCleanAndBounded) {
             EXPECT_LT(Analysis::Peak(s, 0, 0.0005), 0.05) << "click at the start";
             EXPECT_LT(Analysis::Peak(s, clip->duration() - 0.0005), 0.05) << "click at the end";
         }
+    }
+}
+
+// The loop played twice in a row as one plain sound: its second pass is what a listener hears
+// once the loop is running, ring-outs of the first pass included.
+Synth::Recipe TwoPasses(const Synth::Recipe& loop) {
+    Synth::Recipe twice = loop;
+    twice.loop = false;
+    twice.length = 0;
+    const float length = static_cast<float>(Synth::Duration(loop));
+    for (auto v : loop.voices) {
+        v.start += length;
+        twice.voices.push_back(v);
+    }
+    for (auto t : loop.tracks) {
+        t.startBeat += length * loop.tempo / 60;
+        twice.tracks.push_back(t);
+    }
+    return twice;
+}
+
+TEST(Sounds, LoopsRepeatSeamlessly) {
+    for (const auto& [name, recipe] : All()) {
+        if (!recipe.loop) continue;
+        SCOPED_TRACE(name);
+        const auto& loop = SamplesOf(name);
+        const auto twice = Synth::Render(TwoPasses(recipe));
+        ASSERT_GE(twice.size(), 2 * loop.size());
+        double worst = 0;
+        for (size_t i = 0; i < loop.size(); ++i)
+            worst = std::max(worst, double(std::abs(loop[i] - twice[loop.size() + i])));
+        EXPECT_LT(worst, 0.01) << "the loop differs from its own repeat";
     }
 }
 
@@ -147,7 +181,8 @@ TEST(Sounds, ExportsWavFilesOnRequest) {
             u16(16);
             f.write("data", 4);
             u32(bytes);
-            for (float x : s) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(x * 32767))));
+            for (float x : s)
+                u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(x * 32767))));
             ASSERT_TRUE(f.good()) << path;
         }
         std::ifstream back(path, std::ios::binary | std::ios::ate);

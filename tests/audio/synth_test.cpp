@@ -18,10 +18,17 @@ TEST(SynthNotes, ParsesNamesNumbersChordsRestsAndVelocity) {
         std::vector<int> keys;
         float beats, velocity;
     } cases[] = {
-        {"C4", {60}, 1, 1},          {"A4:2", {69}, 2, 1},      {"C#4", {61}, 1, 1},
-        {"Db4", {61}, 1, 1},         {"Bb1:0.5", {34}, 0.5f, 1}, {"C-1", {0}, 1, 1},
-        {"G9", {127}, 1, 1},         {"72:0.25", {72}, 0.25f, 1}, {"x@0.4", {60}, 1, 0.4f},
-        {"r:3", {}, 3, 1},           {"C4+E4+G4:4", {60, 64, 67}, 4, 1},
+        {"C4", {60}, 1, 1},
+        {"A4:2", {69}, 2, 1},
+        {"C#4", {61}, 1, 1},
+        {"Db4", {61}, 1, 1},
+        {"Bb1:0.5", {34}, 0.5f, 1},
+        {"C-1", {0}, 1, 1},
+        {"G9", {127}, 1, 1},
+        {"72:0.25", {72}, 0.25f, 1},
+        {"x@0.4", {60}, 1, 0.4f},
+        {"r:3", {}, 3, 1},
+        {"C4+E4+G4:4", {60, 64, 67}, 4, 1},
         {"F#3+A3:1.5@0.7", {54, 57}, 1.5f, 0.7f},
     };
     for (const auto& c : cases) {
@@ -103,7 +110,9 @@ TEST(Synth, GlideMovesThePitch) {
     struct Case {
         float glide;
         double early, late;  // expected Hz at a quarter and three quarters of the gate
-    } cases[] = {{1, 400, 400}, {2, 400 * std::pow(2, 0.25), 400 * std::pow(2, 0.75)}, {0.5, 400 * std::pow(2, -0.25), 400 * std::pow(2, -0.75)}};
+    } cases[] = {{1, 400, 400},
+                 {2, 400 * std::pow(2, 0.25), 400 * std::pow(2, 0.75)},
+                 {0.5, 400 * std::pow(2, -0.25), 400 * std::pow(2, -0.75)}};
     for (const auto& c : cases) {
         Recipe r;
         r.voices = {Tone(Wave::Sine, 400, 1.0f)};
@@ -132,7 +141,8 @@ TEST(Synth, LowPassRemovesHighFrequencies) {
     closed.voices[0].filter = {FilterMode::LowPass, 500, 0, 0.1f};
     Recipe high = open;
     high.voices[0].filter = {FilterMode::HighPass, 5000, 0, 0.1f};
-    const double zOpen = Analysis::CrossingRate(Render(open)), zClosed = Analysis::CrossingRate(Render(closed)),
+    const double zOpen = Analysis::CrossingRate(Render(open)),
+                 zClosed = Analysis::CrossingRate(Render(closed)),
                  zHigh = Analysis::CrossingRate(Render(high));
     EXPECT_LT(zClosed, zOpen * 0.25);
     EXPECT_GT(zHigh, zClosed * 4);
@@ -155,7 +165,8 @@ TEST(Synth, EnvelopeRisesHoldsAndReleasesToSilence) {
 
 TEST(Synth, SoftLimiterBoundsLoudMixesAndKeepsQuietOnes) {
     Recipe loud;
-    for (int i = 0; i < 6; ++i) loud.voices.push_back(Tone(Wave::Square, 110.0f * static_cast<float>(i + 1), 0.3f));
+    for (int i = 0; i < 6; ++i)
+        loud.voices.push_back(Tone(Wave::Square, 110.0f * static_cast<float>(i + 1), 0.3f));
     loud.gain = 8;
     const auto s = Render(loud);
     EXPECT_LT(Analysis::Peak(s), 1.0);
@@ -184,12 +195,12 @@ TEST(Synth, LoopFoldsItsRingOutIntoItsStart) {
     r.tail = 0.5f;
     Voice v = Tone(Wave::Sine, 300, 0.1f);
     v.start = 0.4f;
-    v.env.release = 0.3f;  // rings 0.2 s past the end
+    v.env.release = 0.3f;  // gate ends with the loop; the release rings 0.3 s past it
     r.voices = {v};
     const auto s = Render(r);
     ASSERT_EQ(s.size(), 2u * kRate / 2);
     EXPECT_GT(Analysis::Peak(s, 0, 0.05), 0.1) << "the ring-out was cut instead of folded";
-    EXPECT_LT(Analysis::Peak(s, 0.25, 0.35), 1e-4);
+    EXPECT_LT(Analysis::Peak(s, 0.31, 0.39), 1e-4);
     EXPECT_LE(Analysis::SeamJump(s), 1.5 * Analysis::LocalStep(s) + 1e-3);
 }
 

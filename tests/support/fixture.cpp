@@ -7,6 +7,7 @@
 #include "board/ball.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
+#include "board/poolball.h"
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tumbloo-test-XXXXXX").string();
@@ -63,4 +64,26 @@ std::vector<std::vector<int>> GameFixture::Columns() {
 Session& GameFixture::Restart(uint32_t seed) {
     session_.reset();
     return Make(seed);
+}
+
+Object* GameFixture::PlaceBall(int col, int value) {
+    auto& c = Gamecontroll::intance->ColumAt(col);
+    Object* o = PoolBall::poolball->GetBall(c.spaw);
+    if (!o) return nullptr;
+    c.Balllist.push_back(o);
+    Ball& b = *o->GetComponent<Ball>();
+    b.IDColum = c.IDColum;
+    b.IDBall = value;
+    b.BallTop = nullptr;
+    b.BallDown = nullptr;
+    b.IDrow = c.Count();
+    b.SetValue();
+    b.ChangeColor();
+    Ball::Freeze(*o);
+    return o;
+}
+
+std::vector<std::string> GameFixture::Sounds() {
+    auto* rec = dynamic_cast<RecordingAudio*>(&rt().audio());
+    return rec ? rec->TakeStarted() : std::vector<std::string>{};
 }

@@ -38,6 +38,11 @@ protected:
     void Wait(double seconds) { session().Advance(seconds); }
     void Tap(const std::string& name);
     std::vector<std::vector<int>> Columns();
+    // Puts a ball of `value` into column `col` as the dealing code does (it falls in from the
+    // spawn point); returns its object.
+    Object* PlaceBall(int col, int value);
+    // Clip names started since the last call.
+    std::vector<std::string> Sounds();
     Session& session() { return *session_; }
     Runtime& rt() { return session_->rt(); }
     // Drops the current session (as closing the game would) and makes a new one on the same folder.

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/cli.h"
+#include "app/script.h"
+#include "board/gamecontroll.h"
+#include "support/fixture.h"
+#include "themes/shell.h"
+
+namespace {
+struct ExeResult {
+    int code;
+    std::string out, err;
+};
+
+// Runs the game executable with a shell-free argument list; output captured through files.
+ExeResult Exe(const std::vector<std::string>& args, const TempDir& dir) {
+    const char* bin = std::getenv("TUMBLOO_TEST_BIN");
+    if (!bin) return {-1, "", "TUMBLOO_TEST_BIN not set"};
+    std::string out = dir.File("stdout"), err = dir.File("stderr");
+    pid_t pid = fork();
+    if (pid == 0) {
+        freopen(out.c_str(), "w", stdout);
+        freopen(err.c_str(), "w", stderr);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(bin));
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(bin, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    auto slurp = [](const std::string& p) {
+        std::ifstream f(p);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+}  // namespace
+
+TEST(CommandLineTest, BadOptionsAreRefusedWithAReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "-3"}, "--seed needs a whole number"},
+        {{"--seed", "99999999999"}, "--seed needs a whole number"},
+        {{"--window", "12x"}, "--window needs WIDTHxHEIGHT"},
+        {{"--script", "s.txt"}, "--script needs --headless"},
+        {{"--data-dir"}, "--data-dir needs a value"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(c.args, &error)) << c.args[0];
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    auto ok = ParseCommandLine({"--headless", "--seed", "42", "--window", "1080x2340", "--fps-overlay"}, &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->seed, 42u);
+    EXPECT_EQ(ok->windowH, 2340);
+    EXPECT_TRUE(ok->fpsOverlay);
+}
+
+TEST(ScriptTest, BadLinesNameTheirLineNumber) {
+    struct Case {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"wait 1\njump 3\n", 2},
+        {"# comment\n\nwait\n", 3},
+        {"wait -1\n", 1},
+        {"set score int 1.5\n", 1},
+        {"set score bool true\n", 1},
+        {"key f13\n", 1},
+        {"file ../escape text\n", 1},
+        {"dump now\n", 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<ScriptLine> lines;
+        ScriptError err;
+        EXPECT_FALSE(ParseScript(c.text, &lines, &err)) << c.text;
+        EXPECT_EQ(err.line, c.line) << c.text;
+        EXPECT_EQ(err.Text().rfind("script:" + std::to_string(c.line) + ": ", 0), 0u) << err.Text();
+    }
+}
+
+TEST(ScriptTest, SetStringKeepsSpacesAndFileTakesTheRestOfTheLine) {
+    std::vector<ScriptLine> lines;
+    ScriptError err;
+    ASSERT_TRUE(ParseScript("set name string Ann Lee\nfile Datatumbloo.json {\"balls\": []}\n", &lines, &err));
+    EXPECT_EQ(lines[0].rest, "Ann Lee");
+    EXPECT_EQ(lines[1].rest, "{\"balls\": []}");
+}
+
+TEST(ExecutableTest, SameSeedSameScriptSameDumps) {
+    TempDir dir;
+    WriteFile(dir.File("s.txt"),
+              "set tut string tut\nwait 2\ntap column-0\nwait 0.3\ntap deal\nwait 2\ndump\n");
+    WriteFile(dir.File("first-run.txt"), "wait 3\ntap column-0\nwait 0.3\ntap column-1\nwait 1.5\ndump\n");
+    for (const char* script : {"s.txt", "first-run.txt"}) {
+        ExeResult a = Exe({"--headless", "--seed", "5", "--data-dir", dir.File(std::string("a-") + script), "--script",
+                     dir.File(script)},
+                    dir);
+        ExeResult b = Exe({"--headless", "--seed", "5", "--data-dir", dir.File(std::string("b-") + script), "--script",
+                     dir.File(script)},
+                    dir);
+        ASSERT_EQ(a.code, 0) << a.err;
+        ASSERT_EQ(b.code, 0) << b.err;
+        EXPECT_FALSE(a.out.empty());
+        EXPECT_EQ(a.out, b.out);
+    }
+    ExeResult first = Exe({"--headless", "--data-dir", dir.File("c"), "--script", dir.File("first-run.txt")}, dir);
+    auto d = nlohmann::json::parse(first.out);
+    EXPECT_EQ(d["columns"], nlohmann::json::parse("[[],[2],[3],[2],[3]]"));
+    EXPECT_EQ(d["Score"], 2);
+    EXPECT_EQ(d["store"]["tut"], "tut");
+}
+
+TEST(ExecutableTest, BadInputExitsWithCodeTwoAndAMessage) {
+    TempDir dir;
+    WriteFile(dir.File("bad.txt"), "wait 1\ntap no-such-control\n");
+    ExeResult r = Exe({"--headless", "--data-dir", dir.File("d"), "--script", dir.File("bad.txt")}, dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("script:2: no control named 'no-such-control'"), std::string::npos) << r.err;
+    ExeResult opt = Exe({"--frobnicate"}, dir);
+    EXPECT_EQ(opt.code, 2);
+    EXPECT_NE(opt.err.find("unknown option"), std::string::npos);
+    ExeResult help = Exe({"--help"}, dir);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+}
+
+TEST(ExecutableTest, HeadlessScreenshotWritesAPng) {
+    TempDir dir;
+    WriteFile(dir.File("s.txt"), "wait 2.5\nscreenshot " + dir.File("shot.png") + "\n");
+    ExeResult r = Exe({"--headless", "--data-dir", dir.File("d"), "--script", dir.File("s.txt")}, dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream png(dir.File("shot.png"), std::ios::binary);
+    std::array<char, 8> magic{};
+    png.read(magic.data(), 8);
+    EXPECT_EQ(std::string(magic.data() + 1, 3), "PNG");
+}
+
+// ---- shell pieces ----
+
+TEST_F(GameFixture, LoaderFillsItsBarAndBringsInThePlayScreen) {
+    Make();
+    session().Start();
+    session().Frame();
+    auto* bar = rt().scene.Find("loading")->GetComponent<Image>();
+    EXPECT_EQ(bar->fillAmount, 0);
+    float seen = 0;
+    for (int i = 0; i < 60 && rt().screens.current() != "GamePlay"; ++i) {
+        Wait(1.0 / 60);
+        if (rt().scene.Find("loading")) seen = std::max(seen, rt().scene.Find("loading")->GetComponent<Image>()->fillAmount);
+    }
+    EXPECT_EQ(rt().screens.current(), "GamePlay");
+    EXPECT_EQ(seen, 1.0f);
+    EXPECT_EQ(rt().scene.Find("loading"), nullptr);
+    EXPECT_TRUE(Gamecontroll::intance);
+}
+
+TEST_F(GameFixture, ScalerMatchesWidthOnlyOnScreensNarrowerThanNineBySixteen) {
+    struct Case {
+        int w, h;
+        float match;
+    } cases[] = {{1080, 1920, 1}, {1080, 2340, 0}, {540, 960, 1}, {720, 1600, 0}, {1200, 960, 1}};
+    for (const auto& c : cases) {
+        Make();
+        rt().screenW = c.w;
+        rt().screenH = c.h;
+        StartGame(0.05);
+        EXPECT_EQ(rt().scene.Find("Canvas")->GetComponent<CanvasScaler>()->matchWidthOrHeight, c.match)
+            << c.w << "x" << c.h;
+        session_.reset();
+    }
+}
+
+TEST_F(GameFixture, PressEffectAlwaysEndsAtTheRestScale) {
+    Make();
+    StartGame(0.1);
+    Object* deal = rt().scene.Find("deal");
+    Vec2 px = rt().view().ToPixels(deal->WorldRect().center);
+    rt().Queue({InputEvent::Type::PointerDown, px});
+    Wait(0.05);
+    EXPECT_LT(deal->localScale().x, 1.0f);
+    rt().Queue({InputEvent::Type::PointerUp, px});
+    Wait(0.3);
+    EXPECT_FLOAT_EQ(deal->localScale().x, 1.0f);
+}
+
+TEST(FPSDisplayTest, OverlayText) {
+    EXPECT_EQ(FPSDisplay::Format(1.0f / 60), "16.7 ms (60 fps)");
+    EXPECT_EQ(FPSDisplay::Format(0.05f), "50.0 ms (20 fps)");
+}
