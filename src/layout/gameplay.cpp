@@ -114,7 +114,6 @@ Object& MakeBall(Object* parent) {
     auto& body = o.AddComponent<Body>();
     body.SetGravityScale(kBallGravityScale);
     body.SetMass(1);
-    body.SetBullet(true);
     body.SetConstraints(FreezePositionX | FreezeRotation);
     auto& ball = o.AddComponent<Ball>();
     ball.NumberText = &t;
@@ -133,7 +132,12 @@ Object& MakeBurst(Object* parent, const std::string& name, std::vector<Color> co
 
 std::vector<Stylecontroll::BallStyle> PlainTable() {
     std::vector<Stylecontroll::BallStyle> t;
-    for (int k = 1; k <= 20; ++k) t.push_back({k, PlainArt::Disc(PlainArt::BallColor(k)), Color::White()});
+    for (int k = 1; k <= 20; ++k) {
+        Color c = PlainArt::BallColor(k);
+        // Dark numbers on light discs, white on the rest, so every number reads.
+        float luma = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+        t.push_back({k, PlainArt::Disc(c), luma > 0.55f ? Color::Hex(0x2d3436) : Color::White()});
+    }
     return t;
 }
 }  // namespace
@@ -189,6 +193,7 @@ void BuildGamePlay() {
     audio.Draw = Clip(audioObj, "Draw");
     audio.Fail = Clip(audioObj, "Fail");
     audio.Sos = Clip(audioObj, "Sos", 0.8f);
+    audio.Sos->loop = true;  // a siren that runs until the countdown ends
     audio.MoveError = Clip(audioObj, "MoveError");
     audio.BallVaCham = Clip(audioObj, "BallVaCham", 0.5f);
     audio.No = Clip(audioObj, "No");
@@ -285,10 +290,10 @@ void BuildGamePlay() {
     badge.SetActive(false);
 
     // The deal control.
-    Object& deal = Node("deal", &canvas, {0, -740}, {420, 130});
+    Object& deal = Node("deal", &canvas, {0, -770}, {420, 130});
     AddImage(deal, PlainArt::RoundedRect({420, 130}, Color::Hex(0xffb72b), 0.45f, Color::Hex(0xffe29a), 6), true);
     Label("deal-label", &deal, {0, 0}, {400, 120}, "DEAL", 68).font = "bold";
-    RegisterAnimation(deal, Anim("drawbtn", UiAnimation::Property::LocalMove, {0, -1250, 0}, {0, -740, 0}, 0.45f,
+    RegisterAnimation(deal, Anim("drawbtn", UiAnimation::Property::LocalMove, {0, -1250, 0}, {0, -770, 0}, 0.45f,
                                  0.15f, Ease::OutBack));
     AddButton(deal, [] {
         if (Gamecontroll::intance) Gamecontroll::intance->CheckColum();

@@ -345,7 +345,7 @@ void PhysicsWorld::Deliver() {
 
 void PhysicsWorld::Step() {
     Sync();
-    impl_->world.Step(kStep, 8, 3);
+    impl_->world.Step(kStep, 12, 10);
     ++steps_;
     WriteBack();
     Deliver();

@@ -157,6 +157,25 @@ TEST_F(Board, DropRulesFromTheTopOfTheTappedColumn) {
         {{9, 8, 7, 6, 5, 4, 3}, 2, false},    // lower, but the column is full
         {{9, 8, 7, 6, 5, 4, 3}, 3, true},     // equal on a full column
     };
+    // Onto its own column: the top is then the ball that was below the lifted one.
+    struct Own {
+        int below, held;
+        bool putBack;
+    } own[] = {{5, 3, true}, {3, 5, false}};
+    for (const auto& c : own) {
+        SCOPED_TRACE(::testing::Message() << "own column, " << c.held << " over " << c.below);
+        TearDown();
+        SetUp();
+        Stack(3, {c.below, c.held});
+        Tap("column-3");
+        Wait(0.2);
+        Sounds();
+        Tap("column-3");
+        EXPECT_EQ(Has(Sounds(), "MoveError"), !c.putBack);
+        Wait(1.5);
+        EXPECT_EQ(Columns()[3], (std::vector<int>{c.below, c.held}));
+        EXPECT_TRUE(G().canmove);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "held " << c.held << " onto " << c.target.size() << " balls");
         TearDown();
@@ -330,4 +349,53 @@ TEST_F(Board, LoadingReadsTheRecordsIntoTheController) {
     ASSERT_EQ(G().oldballs.size(), 2u);
     EXPECT_EQ(G().oldballs[1].IDBall, 7);
     EXPECT_EQ(G().oldballs[1].IDrow, 2);
+}
+
+// ---- physics feel ----
+
+namespace {
+struct Landings : Component {
+    int balls = 0;
+    void OnCollisionEnter2D(const Collision2D& c) override {
+        if (c.gameObject->tag == "ball") ++balls;
+    }
+};
+}  // namespace
+
+TEST_F(Board, ABallFallsToAnEmptyFloorInAboutHalfASecond) {
+    Object* b = PlaceBall(2, 1);
+    float startY = b->position().y;
+    double landed = -1;
+    for (int i = 0; i < 120 && landed < 0; ++i) {
+        float before = b->position().y;
+        Wait(1.0 / 60);
+        if (i > 3 && std::abs(b->position().y - before) < 0.01f) landed = (i + 1) / 60.0;
+    }
+    EXPECT_GT(landed, 0.35);
+    EXPECT_LT(landed, 0.7);
+    EXPECT_LT(b->position().y, startY);
+    EXPECT_FLOAT_EQ(b->position().x, G().ColumAt(2).spaw.x);
+}
+
+TEST_F(Board, ASevenBallStackRestsStillInsideItsColumnWithOneContactPerLanding) {
+    std::vector<Object*> balls;
+    for (int v = 7; v >= 1; --v) {
+        balls.push_back(PlaceBall(0, v * 2));
+        balls.back()->AddComponent<Landings>();
+        Wait(0.7);
+    }
+    std::vector<Vec3> rest;
+    for (Object* b : balls) rest.push_back(b->position());
+    Wait(2.0);
+    Rect column = G().Colum[0]->WorldRect();
+    for (size_t i = 0; i < balls.size(); ++i) {
+        Vec3 p = balls[i]->position();
+        EXPECT_NEAR(p.y, rest[i].y, 1.0) << "ball " << i << " moved while resting";
+        EXPECT_FLOAT_EQ(p.x, G().ColumAt(0).spaw.x);
+        EXPECT_LT(p.y + 68, G().ColumAt(0).spaw.y - 60) << "below the spawn point";
+        EXPECT_GT(p.y - 68, column.center.y - column.size.y / 2 - 1) << "inside the column picture";
+        if (i > 0) EXPECT_NEAR(p.y - balls[i - 1]->position().y, 136, 3) << "no sinking into the ball below";
+        int expected = (i == 0 || i + 1 == balls.size()) ? 1 : 2;  // the one below, the one above
+        EXPECT_EQ(balls[i]->GetComponent<Landings>()->balls, expected) << "ball " << i;
+    }
 }
