@@ -12,6 +12,7 @@ std::string Usage() {
            "  --window WxH           window size in pixels (default 540x960)\n"
            "  --fps-overlay          show the frame-time overlay\n"
            "  --exit-after-first-frame  print the start-up time to the first play frame and exit\n"
+           "  --debug-keys           keypad Enter clears every stored value (testing only)\n"
            "  --help                 this text\n";
 }
 
@@ -34,6 +35,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.headless = true;
         } else if (a == "--fps-overlay") {
             cl.fpsOverlay = true;
+        } else if (a == "--debug-keys") {
+            cl.debugKeys = true;
         } else if (a == "--exit-after-first-frame") {
             cl.exitAfterFirstFrame = true;
         } else if (a == "--data-dir") {

@@ -16,6 +16,7 @@ struct CommandLine {
     bool fpsOverlay = false;
     int windowW = 540, windowH = 960;
     bool exitAfterFirstFrame = false;
+    bool debugKeys = false;
 };
 
 // Parses argv (without the program name). On a bad option returns nothing and sets `error`.

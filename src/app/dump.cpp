@@ -6,6 +6,7 @@
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "platform/runtime.h"
+#include "screens/informationgameplay.h"
 #include "themes/settingpanel.h"
 #include "themes/shoppanel.h"
 
@@ -19,6 +20,9 @@ std::vector<std::pair<std::string, std::function<bool()>>>& Panels() {
     static std::vector<std::pair<std::string, std::function<bool()>>> p = {
         {"setting", [] { return SettingPanel::intance && SettingPanel::intance->_active; }},
         {"shop", [] { return ShopPanel::intance && ShopPanel::intance->inactive; }},
+        {"congratulation",
+         [] { return Gamecontroll::intance && Gamecontroll::intance->_CongratulationPanel &&
+                     Gamecontroll::intance->_CongratulationPanel->activeInHierarchy(); }},
     };
     return p;
 }
@@ -74,6 +78,27 @@ nlohmann::ordered_json State() {
         }
     }
     d["store"] = store;
+    d["IDballdelete"] = g ? g->IDballdelete : 0;
+    json dic = json::object();
+    if (g)
+        for (auto& [k, v] : g->IDballdeleteDic) dic[std::to_string(k)] = v;
+    d["IDballdeleteDic"] = dic;
+    d["_needfix"] = g && g->_needfix;
+    d["Combovalue"] = g ? g->Combovalue : 0;
+    d["BallDownCombovalue"] = g ? g->BallDownCombovalue : 0;
+    json info = json::object();
+    if (auto* bar = InformationGamePlay::intance.get()) {
+        auto text = [](Text* t) { return t ? t->text : std::string(); };
+        info["Score"] = text(bar->Score);
+        info["HightestScoreText"] = text(bar->HightestScoreText);
+        info["Leveltext"] = text(bar->Leveltext);
+        info["BestLeveltext"] = text(bar->BestLeveltext);
+    }
+    d["info"] = info;
+    json sounds = json::array();
+    if (auto* rec = dynamic_cast<RecordingAudio*>(&RT().audio()))
+        for (auto& name : rec->TakeStarted()) sounds.push_back(name);
+    d["sounds"] = sounds;
     for (auto& [name, fn] : Members()) d[name] = fn();
     return d;
 }

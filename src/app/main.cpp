@@ -12,6 +12,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
+#include "services/bridgecontroller.h"
 
 namespace {
 using SteadyClock = std::chrono::steady_clock;
@@ -151,5 +152,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     Log::Init(Files::Join(dataDir, "tumbloo.log"), cl->headless ? Log::Level::Warning : Log::Level::Info);
+    KorvanePlay::Bridge::BridgeController::debugKeys() = cl->debugKeys;
     return cl->headless ? RunHeadless(*cl, started) : RunWindow(*cl, started);
 }

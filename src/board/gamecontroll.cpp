@@ -22,10 +22,13 @@ void Gamecontroll::Awake() {
     else
         Destroy(gameObject());
     Score = DataControll::intance ? DataControll::intance->Score() : Prefs::GetInt("score");
-    if (BridgeController::instance)
-        BridgeController::instance->levelconditional(17);
-    else
+    if (BridgeController::instance) {
+        auto& bridge = *BridgeController::instance;
+        if (bridge.levelconditional() == 0) bridge.levelconditional(1);
+        bridge.levelconditional(17);
+    } else {
         Prefs::SetInt("levelconditional", 17);
+    }
     MaxBallID = 0;
     IDballdeleteDic.clear();
 }
@@ -61,6 +64,22 @@ void Gamecontroll::Start() {
 
 Columcontroll& Gamecontroll::ColumAt(int index) const { return *Colum.at(static_cast<size_t>(index))->GetComponent<Columcontroll>(); }
 
+Ball* Gamecontroll::PlaceBall(Columcontroll& col, int value) {
+    Object* obj = PoolBall::poolball ? PoolBall::poolball->GetBall(col.spaw) : nullptr;
+    if (!obj) return nullptr;
+    col.Balllist.push_back(obj);
+    Ball& b = *obj->GetComponent<Ball>();
+    b.IDColum = col.IDColum;
+    b.IDrow = col.Count();
+    b.BallTop = nullptr;
+    b.BallDown = nullptr;
+    b.IDBall = value;
+    b.SetValue();
+    b.ChangeColor();
+    Ball::Freeze(*obj);
+    return &b;
+}
+
 void Gamecontroll::ChangeColor(bool _bool) {
     if (Khung) Tweens::Color(*Khung, _bool ? Color::White() : Color(1, 1, 1, 0), 0.001f);
 }
@@ -80,19 +99,7 @@ Routine Gamecontroll::DrawTut() {
     static constexpr int kOpening[5] = {1, 1, 3, 2, 3};
     for (size_t k = 0; k < Colum.size() && k < 5; ++k) {
         co_await WaitSeconds(0.02 * static_cast<double>(k));
-        Columcontroll& col = ColumAt(static_cast<int>(k));
-        Object* obj = PoolBall::poolball ? PoolBall::poolball->GetBall(col.spaw) : nullptr;
-        if (!obj) continue;
-        col.Balllist.push_back(obj);
-        Ball& b = *obj->GetComponent<Ball>();
-        b.IDColum = col.IDColum;
-        b.IDBall = kOpening[k];
-        b.BallTop = nullptr;
-        b.BallDown = nullptr;
-        b.IDrow = col.Count();
-        b.SetValue();
-        b.ChangeColor();
-        Ball::Freeze(*obj);
+        PlaceBall(ColumAt(static_cast<int>(k)), kOpening[k]);
     }
     if (TutorialPanel::intance) TutorialPanel::intance->RunTut1();
     DrawActive = false;
@@ -118,15 +125,25 @@ void Gamecontroll::CheckADSview() {
     }
 }
 
-// ---- Operations that the dealing, progression and losing code completes ----
+// ---- Operations that the losing and restoring code completes ----
 
-// Until dealing exists the deal control does nothing.
-void Gamecontroll::CheckColum() {}
-void Gamecontroll::Draw(int, float, float) {}
-void Gamecontroll::AddBall(int) {}
-void Gamecontroll::Addcombo(Ball&) {}
-void Gamecontroll::BallDownCombo(Ball&) {}
-void Gamecontroll::StopCombo() {}
 void Gamecontroll::StartCheckLost() {}
 void Gamecontroll::Pause(bool) {}
 void Gamecontroll::DrawoldBall() {}
+void Gamecontroll::StopLoseCountdown() {}
+
+void Gamecontroll::CongratulationBtn() {
+    _CheckADS = true;
+    Ref<Gamecontroll> self(this);
+    auto action = [self] {
+        if (!self) return;
+        PlayAnimationBackwards("congrat");
+        if (self->_CongratulationPanel) self->_CongratulationPanel->SetActive(false);
+        self->_CheckADS = false;
+        self->CheckDeleteBall();
+    };
+    if (BridgeController::instance)
+        BridgeController::instance->ShowIntersitialAd(action);
+    else
+        action();
+}

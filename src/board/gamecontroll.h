@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/random.h"
 #include "platform/runtime.h"
 
 class Columcontroll;
@@ -70,21 +71,44 @@ public:
     void CheckADSview();
 
     Columcontroll& ColumAt(int index) const;
+    // Takes a ball from the pool at the column's spawn point, appends it with `value`, and lets it
+    // fall in (the steps every deal, the opening board and the fix ball share).
+    Ball* PlaceBall(Columcontroll& column, int value);
 
     // Dealing.
     void CheckColum();
-    void Draw(int rows, float blockSeconds, float delay);
+    void Draw(int Value, float timeActive, float timeDelay);
+    void DrawActi(bool value) { DrawActive = value; }
+    void CheckDeleteBall();
+    void DrawFixCongrac();
+    // The number rule: an index into a working list of `n` numbers.
+    static int PickIndex(int n, bool fillsColumn, int maxBallID, Random& random);
+    // How many rows the deal control deals for these column counts.
+    static int RowsFor(const std::vector<int>& columnCounts);
+
     // Progression and combos.
-    void AddBall(int id);
+    void AddBall(int ID);
+    void CheckLevel();
+    void ShowCongratulation(int value, bool cochiahetcho5);
     void Addcombo(Ball& ball);
-    void BallDownCombo(Ball& ball);
     void StopCombo();
+    void BallDownCombo(Ball& ball);
+    // Whether a congratulation for reaching `id` after `previousMax` pays its gift flag.
+    static bool CongratulationFlag(int previousMax, int id);
+
     // Losing.
     void StartCheckLost();
     void Pause(bool resume);
+    void CongratulationBtn();
     // Saved board.
     void DrawoldBall();
 
 private:
     Routine DrawTut();
+    Routine DrawBall(int Value, float timeDelay);
+    Routine ActiveDraw(float timeActive);
+    Routine ComboDisplay(int value);
+    Routine DisableCombo();
+    Routine BallDownComboIE(Ref<Ball> ball);
+    void StopLoseCountdown();
 };

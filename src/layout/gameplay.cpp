@@ -10,6 +10,9 @@
 #include "layout/sounds.h"
 #include "platform/particles.h"
 #include "player/datacontroll.h"
+#include "player/diamonmanager.h"
+#include "screens/congratulationpanel.h"
+#include "screens/uieffect.h"
 #include "screens/informationgameplay.h"
 #include "screens/tutorialpanel.h"
 #include "services/bridgecontroller.h"
@@ -268,15 +271,26 @@ void BuildGamePlay() {
     auto& bar = info.AddComponent<InformationGamePlay>();
     Label("score-caption", &info, {-300, 40}, {300, 60}, "SCORE", 40, Color::Hex(0xd9ccff));
     Object& scoreObj = Node("score", &info, {-300, -25}, {340, 90});
-    bar.ScoreText = &AddText(scoreObj, "0", 76);
-    bar.ScoreText->font = "bold";
+    bar.Score = &AddText(scoreObj, "0", 76);
+    bar.Score->font = "bold";
     RegisterAnimation(scoreObj, Anim("scoretab", UiAnimation::Property::Scale, {1.25f, 1.25f, 1}, {1, 1, 1}, 0.2f, 0,
                                      Ease::OutQuad, false));
     Label("best-caption", &info, {20, 40}, {260, 60}, "BEST", 40, Color::Hex(0xd9ccff));
-    bar.BestScoreText = &Label("best-score", &info, {20, -25}, {300, 90}, "0", 60);
+    bar.HightestScoreText = &Label("best-score", &info, {20, -25}, {300, 90}, "0", 60);
     Label("level-caption", &info, {330, 40}, {220, 60}, "LEVEL", 40, Color::Hex(0xd9ccff));
-    bar.LevelText = &Label("level", &info, {290, -25}, {120, 90}, "0", 60);
-    bar.BestLevelText = &Label("best-level", &info, {400, -25}, {120, 90}, "0", 44, Color::Hex(0xffc94a));
+    bar.Leveltext = &Label("level", &info, {290, -25}, {120, 90}, "0", 60);
+    bar.BestLeveltext = &Label("best-level", &info, {400, -25}, {120, 90}, "0", 44, Color::Hex(0xffc94a));
+
+    // The diamond counter, under the bar on the left.
+    Object& diamonds = Node("diamonds", &canvas, {-400, 690}, {240, 90});
+    AddImage(diamonds, PlainArt::RoundedRect({240, 90}, Color::Hex(0x1b1030, 0.6f), 0.5f));
+    AddImage(Node("diamond-icon", &diamonds, {-80, 0}, {60, 60}), PlainArt::Disc(Color::Hex(0x48dbfb)));
+    auto& dm = diamonds.AddComponent<DiamonManager>();
+    dm.diamonText = &Label("diamon", &diamonds, {30, 0}, {150, 80}, "0", 52);
+    Object& addInfo = Node("diamonaddinfor", &diamonds, {30, -80}, {150, 70});
+    dm.diamonaddinfor = &AddText(addInfo, "+1", 48, Color::Hex(0x48dbfb));
+    RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
+    NewObject("UIEffect", &diamonds).AddComponent<UIEffect>();
 
     // Combo label and falling-chain badge (hidden until a combo runs).
     Object& comboObj = Node("combo", &canvas, {0, 560}, {700, 110});
@@ -285,9 +299,16 @@ void BuildGamePlay() {
     Object& comboCount = Node("combo-value", &comboObj, {250, 0}, {200, 110});
     Text& comboValue = AddText(comboCount, "x2", 80, Color::Hex(0xffe066));
     comboObj.SetActive(false);
-    Object& badge = Node("ComboBallDown", &canvas, {0, 640}, {220, 110});
-    Image& badgeImg = AddImage(badge, PlainArt::RoundedRect({220, 110}, Color::Hex(0xff7675), 0.4f));
-    badge.SetActive(false);
+    RegisterAnimation(comboObj, Anim("combo", UiAnimation::Property::Scale, {0.6f, 0.6f, 1}, {1, 1, 1}, 0.3f, 0,
+                                     Ease::OutBack, false));
+    Object& badge = Node("ComboBallDown", &canvas, {300, 600}, {110, 55});
+    Image& badgeImg = AddImage(badge, nullptr);
+    badge.SetLocalScale({0, 0, 0});
+    RegisterAnimation(badge, Anim("balldowncombo", UiAnimation::Property::RotateZ, {-12, 0, 0}, {0, 0, 0}, 0.25f,
+                                  0, Ease::OutBack, false));
+    std::vector<SpriteRef> badges;
+    for (unsigned c : {0xff9f43u, 0xff6b6bu, 0xee5253u, 0xc44569u, 0x8854d0u})
+        badges.push_back(PlainArt::RoundedRect({110, 55}, Color::Hex(c), 0.45f, Color::Hex(0xffffff), 4));
 
     // The deal control.
     Object& deal = Node("deal", &canvas, {0, -770}, {420, 130});
@@ -325,6 +346,27 @@ void BuildGamePlay() {
 
     NewObject("ShopPanel", &canvas).AddComponent<ShopPanel>();
 
+    // The congratulation for a new highest number.
+    Object& congrat = Node("congratulation", &canvas, {0, 0}, {1080, 1920});
+    AddImage(congrat, SolidSprite({1080, 1920}, Color::Hex(0x120a24, 0.6f)), true);
+    auto& congratPanel = congrat.AddComponent<CongratulationPanel>();
+    Object& congratCard = Node("congrat-card", &congrat, {0, 100}, {820, 760});
+    AddImage(congratCard, PlainArt::RoundedRect({820, 760}, Color::Hex(0x2a1a4a), 0.08f, Color::Hex(0xffc94a), 8));
+    Label("congrat-title", &congratCard, {0, 260}, {760, 120}, "NEW BALL!", 90).font = "bold";
+    Object& congratBall = Node("congrat-ball", &congratCard, {0, 30}, {220, 220});
+    AddImage(congratBall, PlainArt::Disc(Color::Hex(0xffc94a)));
+    congratPanel.NumberText = &AddText(Node("congrat-number", &congratBall, {0, 0}, {220, 160}), "7", 110);
+    congratPanel.NumberText->font = "bold";
+    Object& cont = Node("congrat-continue", &congratCard, {0, -250}, {420, 130});
+    AddImage(cont, PlainArt::RoundedRect({420, 130}, Color::Hex(0x2ecc71), 0.45f), true);
+    Label("congrat-continue-label", &cont, {0, 0}, {400, 120}, "CONTINUE", 60).font = "bold";
+    AddButton(cont, [] {
+        if (Gamecontroll::intance) Gamecontroll::intance->CongratulationBtn();
+    });
+    RegisterAnimation(congratCard, Anim("congrat", UiAnimation::Property::Scale, {0.3f, 0.3f, 1}, {1, 1, 1}, 0.35f, 0,
+                                        Ease::OutBack, false));
+    congrat.SetActive(false);
+
     // The first-run hint and the tutorial hand.
     Object& tutObj = NewObject("TutorialPanel", &canvas);
     auto& tutorial = tutObj.AddComponent<TutorialPanel>();
@@ -346,6 +388,8 @@ void BuildGamePlay() {
     game.combotext = &comboText;
     game.combovalue = &comboValue;
     game.ComboBallDown = &badgeImg;
+    game.comboballdownlist = badges;
+    game._CongratulationPanel = &congrat;
     game.Hand = &hand;
 
     if (options().fpsOverlay) NewObject("FPSDisplay", &canvas).AddComponent<FPSDisplay>();

@@ -1,7 +1,6 @@
 #include "screens/informationgameplay.h"
 
 #include "board/gamecontroll.h"
-#include "player/datacontroll.h"
 
 Ref<InformationGamePlay> InformationGamePlay::intance;
 
@@ -14,16 +13,21 @@ void InformationGamePlay::Awake() {
 }
 
 void InformationGamePlay::Start() {
-    if (Gamecontroll::intance) ChangeScore(std::to_string(Gamecontroll::intance->Score));
+    ChangeHightestScore();
     ChangeLevel();
+    if (Gamecontroll::intance) ChangeScore(std::to_string(Gamecontroll::intance->Score));
 }
 
 void InformationGamePlay::ChangeScore(const std::string& score) {
-    if (ScoreText) ScoreText->text = score;
-    if (BestScoreText) BestScoreText->text = std::to_string(Prefs::GetInt("hightestscore"));
+    if (Score) Score->text = score;
 }
-
+void InformationGamePlay::ChangeHightestScore() {
+    if (HightestScoreText) HightestScoreText->text = std::to_string(Prefs::GetInt("hightestscore"));
+}
 void InformationGamePlay::ChangeLevel() {
-    if (LevelText) LevelText->text = std::to_string(Prefs::GetInt("level"));
-    if (BestLevelText) BestLevelText->text = std::to_string(Prefs::GetInt("bestlevel"));
+    if (Leveltext) Leveltext->text = std::to_string(Prefs::GetInt("level"));
+    if (BestLeveltext) BestLeveltext->text = std::to_string(Prefs::GetInt("bestlevel"));
+}
+void InformationGamePlay::ChangeTurn(const std::string& turn) {
+    if (Turn) Turn->text = turn;
 }

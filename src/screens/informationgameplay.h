@@ -1,4 +1,5 @@
-// The information bar at the top of the play screen.
+// The information bar at the top of the play screen: copies of values owned by the board and
+// the store, refreshed when the board says so.
 #pragma once
 
 #include <string>
@@ -8,12 +9,15 @@
 class InformationGamePlay : public Component {
 public:
     static Ref<InformationGamePlay> intance;
-    Text* ScoreText = nullptr;
-    Text* BestScoreText = nullptr;
-    Text* LevelText = nullptr;
-    Text* BestLevelText = nullptr;
+    Text* Score = nullptr;
+    Text* HightestScoreText = nullptr;
+    Text* Leveltext = nullptr;
+    Text* BestLeveltext = nullptr;
+    Text* Turn = nullptr;
     void Awake() override;
     void Start() override;
     void ChangeScore(const std::string& score);
+    void ChangeHightestScore();
     void ChangeLevel();
+    void ChangeTurn(const std::string& turn);
 };

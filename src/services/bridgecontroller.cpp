@@ -1,10 +1,17 @@
 #include "services/bridgecontroller.h"
 
+#include "platform/analytics.h"
 #include "platform/log.h"
+#include "services/communitycontroller.h"
 
 namespace KorvanePlay::Bridge {
 
 Ref<BridgeController> BridgeController::instance;
+
+bool& BridgeController::debugKeys() {
+    static bool on = false;
+    return on;
+}
 
 void BridgeController::Awake() {
     if (instance) {
@@ -15,16 +22,68 @@ void BridgeController::Awake() {
     RT().scene.DontDestroyOnLoad(gameObject());
 }
 
-void BridgeController::TrackingDataGame(const std::string& eventName) { LogInfo("TrackingDataGame " + eventName); }
-
-// No advertisement is ever ready yet: every action runs at once.
-void BridgeController::ShowIntersitialAd(Action onClosed) {
-    if (onClosed) onClosed();
+void BridgeController::Update() {
+    if (debugKeys() && RT().KeyDown(Key::KeypadEnter)) {
+        LogWarning("debug key: every stored value cleared");
+        Prefs::DeleteAll();
+    }
 }
 
-void BridgeController::ShowRewardedAd(Action onRewarded, Action onClosed) {
-    if (onRewarded) onRewarded();
-    if (onClosed) onClosed();
+void BridgeController::TrackingDataGame(const std::string& index) {
+    LogInfo("=====TrackingDataGame=====");
+    Analytics::Events().LogEvent(index);
+    Analytics::Attribution().LogEvent(index);
 }
+
+// No advertisement is ever ready yet: every action runs at once and nothing is shown.
+bool BridgeController::ShowIntersitialAd(Action onClosed) {
+    LogInfo("=====ShowIntersitialAd=====");
+    if (onClosed) onClosed();
+    return false;
+}
+
+bool BridgeController::ShowRewardedAd(Action, Action onClosed) {
+    LogInfo("=====ShowRewardedAd=====");
+    if (onClosed) onClosed();
+    return false;
+}
+
+void BridgeController::ShowBannerAd() { LogInfo("=====ShowBannerAd====="); }
+void BridgeController::HideBannerAD() { LogInfo("=====HideBannerAD====="); }
+
+void BridgeController::RateGame(Action onRateRewarded) {
+    LogInfo("=====Rate Success=====");
+    if (onRateRewarded) onRateRewarded();
+    if (Prefs::GetInt("Rate") == 1) return;
+    CommunityController::Get().RateGame();
+}
+void BridgeController::Moregames() {
+    LogInfo("=====Moregames=====");
+    CommunityController::Get().Moregames();
+}
+void BridgeController::ShareGame(Action onShareRewarded) {
+    LogInfo("=====ShareGame=====");
+    if (onShareRewarded) onShareRewarded();
+    CommunityController::Get().ShareGame();
+}
+void BridgeController::ShowFacebook(Action onOpenFBRewarded) {
+    LogInfo("=====ShowFacebook=====");
+    if (onOpenFBRewarded) onOpenFBRewarded();
+    CommunityController::Get().ShowFacebook();
+}
+void BridgeController::ShowInstagram(Action onInstaRewarded) {
+    LogInfo("=====ShowInstagram=====");
+    if (onInstaRewarded) onInstaRewarded();
+    CommunityController::Get().ShowInstagram();
+}
+void BridgeController::ShowTwitter(Action onTwitterRewarded) {
+    LogInfo("=====ShowTwitter=====");
+    if (onTwitterRewarded) onTwitterRewarded();
+}
+
+void BridgeController::ShowLeaderBoard() { LogInfo("=====ShowLeaderBoard====="); }
+void BridgeController::ShowWebsite() { LogInfo("=====ShowWebsite====="); }
+void BridgeController::CheckTutComplete(bool) { LogInfo("=====CheckTutComplete====="); }
+void BridgeController::PublishHighScore(int) { LogInfo("=====PublishHighScore====="); }
 
 }  // namespace KorvanePlay::Bridge

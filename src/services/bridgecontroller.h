@@ -16,10 +16,29 @@ public:
     int levelconditional() const { return Prefs::GetInt("levelconditional"); }
     void levelconditional(int v) { Prefs::SetInt("levelconditional", v); }
 
+    // Keypad Enter clears the whole store; only when the game was started with --debug-keys.
+    static bool& debugKeys();
+
     void Awake() override;
-    void TrackingDataGame(const std::string& eventName);
-    void ShowIntersitialAd(Action onClosed);
-    void ShowRewardedAd(Action onRewarded, Action onClosed);
+    void Update() override;
+
+    void TrackingDataGame(const std::string& index);
+    bool ShowIntersitialAd(Action onClosed);
+    bool ShowRewardedAd(Action onRewarded, Action onClosed);
+    void ShowBannerAd();
+    void HideBannerAD();
+
+    void RateGame(Action onRateRewarded);
+    void Moregames();
+    void ShareGame(Action onShareRewarded);
+    void ShowFacebook(Action onOpenFBRewarded);
+    void ShowInstagram(Action onInstaRewarded);
+    void ShowTwitter(Action onTwitterRewarded);
+
+    void ShowLeaderBoard();
+    void ShowWebsite();
+    void CheckTutComplete(bool value);
+    void PublishHighScore(int score);
 };
 
 }  // namespace KorvanePlay::Bridge

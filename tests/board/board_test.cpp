@@ -27,7 +27,8 @@ protected:
         Make();
         MarkTutorialDone();
         rt().store().SetString("soundvalue", "true");
-        StartGame(0.1);
+        StartGame(3.5);  // the fresh game's three rows are dealt and fallen
+        ClearBoard();
         Sounds();
     }
     // Stacks `values` (bottom first) into column `col` and lets them land.
@@ -262,7 +263,7 @@ TEST_F(Board, ALandingMergeGoesOnAsAFallingChain) {
     EXPECT_TRUE(closed);
     Wait(1.5);
     EXPECT_EQ(Columns()[0], (std::vector<int>{6}));
-    EXPECT_EQ(G().Score, 5 + 6);
+    EXPECT_EQ(G().Score, 5 + 6 + 6) << "the falling merge is the combo's second merge: it pays twice";
     EXPECT_TRUE(G().ColumAt(0)._canChoise);
 }
 
@@ -394,7 +395,9 @@ TEST_F(Board, ASevenBallStackRestsStillInsideItsColumnWithOneContactPerLanding) 
         EXPECT_FLOAT_EQ(p.x, G().ColumAt(0).spaw.x);
         EXPECT_LT(p.y + 68, G().ColumAt(0).spaw.y - 60) << "below the spawn point";
         EXPECT_GT(p.y - 68, column.center.y - column.size.y / 2 - 1) << "inside the column picture";
-        if (i > 0) EXPECT_NEAR(p.y - balls[i - 1]->position().y, 136, 3) << "no sinking into the ball below";
+        if (i > 0) {
+            EXPECT_NEAR(p.y - balls[i - 1]->position().y, 136, 3) << "no sinking into the ball below";
+        }
         int expected = (i == 0 || i + 1 == balls.size()) ? 1 : 2;  // the one below, the one above
         EXPECT_EQ(balls[i]->GetComponent<Landings>()->balls, expected) << "ball " << i;
     }

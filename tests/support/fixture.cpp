@@ -87,3 +87,15 @@ std::vector<std::string> GameFixture::Sounds() {
     auto* rec = dynamic_cast<RecordingAudio*>(&rt().audio());
     return rec ? rec->TakeStarted() : std::vector<std::string>{};
 }
+
+void GameFixture::ClearBoard() {
+    for (Object* c : Gamecontroll::intance->Colum) {
+        auto& list = c->GetComponent<Columcontroll>()->Balllist;
+        for (auto& b : list)
+            if (b) PoolBall::poolball->DeActiveBall(*b);
+        list.clear();
+    }
+    Gamecontroll::intance->Score = 0;
+    Gamecontroll::intance->StopCombo();
+    session_->Frame();
+}

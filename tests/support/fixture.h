@@ -41,6 +41,8 @@ protected:
     // Puts a ball of `value` into column `col` as the dealing code does (it falls in from the
     // spawn point); returns its object.
     Object* PlaceBall(int col, int value);
+    // Takes every ball off the board back to the pool (a clean board for a play test).
+    void ClearBoard();
     // Clip names started since the last call.
     std::vector<std::string> Sounds();
     Session& session() { return *session_; }

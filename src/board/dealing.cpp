@@ -1,0 +1,151 @@
+// Dealing new rows, the value pool's retirement of small numbers, and the fix ball.
+#include <algorithm>
+
+#include "board/ball.h"
+#include "board/columcontroll.h"
+#include "board/gamecontroll.h"
+#include "board/poolball.h"
+#include "platform/log.h"
+#include "services/bridgecontroller.h"
+#include "themes/audiocontroll.h"
+#include "themes/settingpanel.h"
+
+using KorvanePlay::Bridge::BridgeController;
+
+namespace {
+int Threshold() { return BridgeController::instance ? BridgeController::instance->levelconditional() : Prefs::GetInt("levelconditional"); }
+
+void RemoveFirst(std::vector<int>& pool, int v) {
+    auto it = std::find(pool.begin(), pool.end(), v);
+    if (it != pool.end()) pool.erase(it);
+}
+}  // namespace
+
+int Gamecontroll::RowsFor(const std::vector<int>& counts) {
+    int a = 0, b = 0;
+    for (int c : counts) {
+        if (c == 3) ++a;
+        if (c > 3) ++b;
+    }
+    if (b >= 3) return 1;
+    if (a >= 3) return 2;
+    return 3;
+}
+
+void Gamecontroll::CheckColum() {
+    _CheckADS = true;
+    Ref<Gamecontroll> self(this);
+    auto action = [self] {
+        if (!self) return;
+        Gamecontroll& g = *self;
+        bool settingShown = SettingPanel::intance && SettingPanel::intance->_Onsetting;
+        if (!settingShown) {
+            std::vector<int> counts;
+            for (size_t i = 0; i < g.Colum.size(); ++i) counts.push_back(g.ColumAt(static_cast<int>(i)).Count());
+            int rows = RowsFor(counts);
+            g.Draw(rows, static_cast<float>(rows), 0);
+        }
+        g._CheckADS = false;
+    };
+    if (BridgeController::instance)
+        BridgeController::instance->ShowIntersitialAd(action);
+    else
+        action();
+}
+
+void Gamecontroll::Draw(int Value, float timeActive, float timeDelay) {
+    if (DrawActive || moveBall) return;
+    AudioControll::PlayEffect(&AudioControll::Draw);
+    if (MaxBallID >= Threshold()) {
+        LogInfo("MaxBallID " + std::to_string(MaxBallID));
+        CheckDeleteBall();
+    }
+    DrawActive = true;
+    RT().routines.Start(this, DrawBall(Value, timeDelay));
+    RT().routines.Start(this, ActiveDraw(timeActive));
+}
+
+Routine Gamecontroll::ActiveDraw(float timeActive) {
+    co_await WaitSeconds(timeActive);
+    DrawActive = false;
+}
+
+int Gamecontroll::PickIndex(int n, bool fillsColumn, int maxBallID, Random& random) {
+    int half = n / 2;
+    if (maxBallID <= 15) return fillsColumn ? random.Range(0, half) : random.Range(0, n);
+    int r = random.Range(0, 100);
+    return r <= 66 ? random.Range(half, n) : random.Range(0, half);
+}
+
+Routine Gamecontroll::DrawBall(int Value, float timeDelay) {
+    co_await WaitSeconds(timeDelay);
+    while (Value > 0) {
+        for (size_t i = 0; i < Colum.size(); ++i) {
+            std::vector<int> work = numberValue;
+            Columcontroll& col = ColumAt(static_cast<int>(i));
+            if (col.Count() >= maxBall) continue;
+            co_await EndOfFrame();
+            // The new ball's row is the column's length after it is appended.
+            bool fills = col.Count() + 1 == maxBall;
+            int n = static_cast<int>(work.size());
+            int idx = PickIndex(n, fills, MaxBallID, Rand());
+            PlaceBall(col, n > 0 ? work[static_cast<size_t>(std::clamp(idx, 0, n - 1))] : 1);
+        }
+        StartCheckLost();
+        --Value;
+        co_await WaitSeconds(0.5);
+    }
+    DrawFixCongrac();
+    CheckLevel();
+}
+
+void Gamecontroll::CheckDeleteBall() {
+    LogInfo("MaxBallID " + std::to_string(MaxBallID));
+    int threshold = Threshold();
+    if (MaxBallID >= threshold) IDballdelete = MaxBallID - threshold;
+    if (IDballdelete < 0) IDballdelete = 0;
+    LogInfo("IDballdelete " + std::to_string(IDballdelete));
+    IDballdeleteDic.clear();
+    for (int k = 1; k < IDballdelete; ++k) IDballdeleteDic[k] = 0;
+    _needfix = false;
+    if (IDballdeleteDic.empty()) return;
+    int last = static_cast<int>(IDballdeleteDic.size()) - 1;
+    if (PoolBall::poolball)
+        for (auto& o : PoolBall::poolball->BallActive) {
+            if (!o) continue;
+            int id = o->GetComponent<Ball>()->IDBall;
+            if (id >= 1 && id <= last) ++IDballdeleteDic[id];
+        }
+    for (int k = 1; k <= last; ++k)
+        if (IDballdeleteDic[k] % 2 == 1) {
+            _needfix = true;
+            break;
+        }
+    for (int v = 0; v <= IDballdelete; ++v) RemoveFirst(numberValue, v);
+}
+
+void Gamecontroll::DrawFixCongrac() {
+    _needfix = false;
+    int k = 0;
+    int last = static_cast<int>(IDballdeleteDic.size()) - 1;
+    for (int key = 1; key <= last; ++key) {
+        if (IDballdeleteDic[key] % 2 == 1) {
+            _needfix = true;
+            k = key;
+            RemoveFirst(numberValue, key);
+            break;
+        }
+        LogInfo("DrawFixCongrac pass " + std::to_string(key));
+    }
+    if (!_needfix) return;
+    LogInfo("DrawFixCongrac " + std::to_string(k));
+    for (size_t i = 0; i < Colum.size(); ++i) {
+        Columcontroll& col = ColumAt(static_cast<int>(i));
+        if (col.Count() < maxBall) {
+            PlaceBall(col, k);
+            _needfix = false;
+            break;
+        }
+    }
+    StartCheckLost();
+}

@@ -1,0 +1,18 @@
+#include "screens/congratulationpanel.h"
+
+Ref<CongratulationPanel> CongratulationPanel::intance;
+
+void CongratulationPanel::Awake() {
+    if (intance) {
+        Destroy(gameObject());
+        return;
+    }
+    intance = this;
+}
+
+void CongratulationPanel::LoadInfomation(int value, bool cochiahetcho5) {
+    shownValue = value;
+    gift = value % 5 == 0 || cochiahetcho5;
+    if (NumberText) NumberText->text = std::to_string(value);
+    RestartAnimation("congrat");
+}

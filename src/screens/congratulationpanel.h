@@ -1,0 +1,14 @@
+// The panel shown when a new highest number is reached.
+#pragma once
+
+#include "platform/runtime.h"
+
+class CongratulationPanel : public Component {
+public:
+    static Ref<CongratulationPanel> intance;
+    Text* NumberText = nullptr;
+    int shownValue = 0;
+    bool gift = false;
+    void Awake() override;
+    void LoadInfomation(int value, bool cochiahetcho5);
+};
