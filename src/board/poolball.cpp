@@ -29,6 +29,7 @@ Object* PoolBall::GetBall(Vec3 position) {
     Ref<Object> b = BallNotActive.front();
     BallNotActive.erase(BallNotActive.begin());
     BallActive.push_back(b);
+    ++lent;
     b->SetActive(true);
     b->SetPosition(position);
     if (auto* box = b->GetComponent<BoxCollider>()) box->SetEnabledCollider(true);

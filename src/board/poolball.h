@@ -12,6 +12,7 @@ public:
     int size = 36;
     std::vector<Ref<Object>> BallActive;
     std::vector<Ref<Object>> BallNotActive;
+    long long lent = 0;  // loans so far
 
     void Awake() override;
     // Lends the ball that has rested longest, placed at `position`; null (and an error line) when
