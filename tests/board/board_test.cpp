@@ -20,24 +20,8 @@ Gamecontroll& G() { return *Gamecontroll::intance; }
 
 bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
-// A game past its first run, started with an empty board and the sound on.
-class Board : public GameFixture {
+class Board : public BoardFixture {
 protected:
-    void SetUp() override {
-        Make();
-        MarkTutorialDone();
-        rt().store().SetString("soundvalue", "true");
-        StartGame(3.5);  // the fresh game's three rows are dealt and fallen
-        ClearBoard();
-        Sounds();
-    }
-    // Stacks `values` (bottom first) into column `col` and lets them land.
-    void Stack(int col, std::vector<int> values) {
-        for (int v : values) {
-            PlaceBall(col, v);
-            Wait(0.6);
-        }
-    }
     struct Flags {
         bool Choise, lifted, canmove, moveBall;
         bool operator==(const Flags&) const = default;

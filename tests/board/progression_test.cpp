@@ -24,29 +24,7 @@ int Count(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<int>(std::count(v.begin(), v.end(), s));
 }
 
-class Play : public GameFixture {
-protected:
-    void SetUp() override {
-        Make();
-        MarkTutorialDone();
-        rt().store().SetString("soundvalue", "true");
-        StartGame(3.5);
-        ClearBoard();
-        Sounds();
-    }
-    void Stack(int col, std::vector<int> values) {
-        for (int v : values) {
-            PlaceBall(col, v);
-            Wait(0.6);
-        }
-    }
-    void Move(int from, int to, double settle = 1.0) {
-        Tap("column-" + std::to_string(from));
-        Wait(0.2);
-        Tap("column-" + std::to_string(to));
-        Wait(settle);
-    }
-};
+using Play = BoardFixture;
 }  // namespace
 
 // ---- dealing ----

@@ -99,3 +99,26 @@ void GameFixture::ClearBoard() {
     Gamecontroll::intance->StopCombo();
     session_->Frame();
 }
+
+void BoardFixture::SetUp() {
+    Make();
+    MarkTutorialDone();
+    rt().store().SetString("soundvalue", "true");
+    StartGame(3.5);  // the fresh game's three rows are dealt and fallen
+    ClearBoard();
+    Sounds();
+}
+
+void BoardFixture::Stack(int col, std::vector<int> values) {
+    for (int v : values) {
+        PlaceBall(col, v);
+        Wait(0.6);
+    }
+}
+
+void BoardFixture::Move(int from, int to, double settle) {
+    Tap("column-" + std::to_string(from));
+    Wait(0.2);
+    Tap("column-" + std::to_string(to));
+    Wait(settle);
+}

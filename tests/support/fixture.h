@@ -53,3 +53,13 @@ protected:
     TempDir dir_;
     std::unique_ptr<Session> session_;
 };
+
+// A game past its first run with the sound on, its opening deal cleared away: an empty board.
+class BoardFixture : public GameFixture {
+protected:
+    void SetUp() override;
+    // Stacks `values` (bottom first) into column `col` and lets each land.
+    void Stack(int col, std::vector<int> values);
+    // Lifts the top of `from`, drops it on `to`, then lets `settle` seconds pass.
+    void Move(int from, int to, double settle = 1.0);
+};
