@@ -1,0 +1,115 @@
+// Frame cost of the play screen without drawing: an empty board, a half board, a full board
+// with a merge chain running; and one SaveData call.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/session.h"
+#include "board/ball.h"
+#include "board/columcontroll.h"
+#include "board/gamecontroll.h"
+#include "board/poolball.h"
+#include "player/datacontroll.h"
+
+namespace {
+struct Game {
+    std::string dir;
+    std::unique_ptr<Session> session;
+
+    explicit Game(int ballsPerColumn) {
+        dir = (std::filesystem::temp_directory_path() / ("tumbloo-bench-" + std::to_string(::getpid()))).string();
+        std::filesystem::remove_all(dir);
+        SessionOptions o;
+        o.dataDir = dir;
+        session = std::make_unique<Session>(std::move(o));
+        session->rt().store().SetString("tut", "tut");
+        session->StartGamePlay();
+        session->Advance(3.5);
+        Clear();
+        Fill(ballsPerColumn);
+    }
+    ~Game() {
+        session.reset();
+        std::filesystem::remove_all(dir);
+    }
+    Gamecontroll& G() { return *Gamecontroll::intance; }
+    void Clear() {
+        for (Object* c : G().Colum) {
+            auto& list = c->GetComponent<Columcontroll>()->Balllist;
+            for (auto& b : list) PoolBall::poolball->DeActiveBall(*b);
+            list.clear();
+        }
+    }
+    // Distinct numbers stacked so nothing merges by itself.
+    void Fill(int perColumn) {
+        for (int row = 0; row < perColumn; ++row) {
+            for (int c = 0; c < 5; ++c) G().PlaceBall(G().ColumAt(c), 100 - row * 2 - c * 20);
+            session->Advance(0.6);
+        }
+        session->Advance(1.0);
+    }
+};
+
+void BM_FrameEmptyBoard(benchmark::State& state) {
+    Game game(0);
+    for (auto _ : state) game.session->Frame();
+}
+BENCHMARK(BM_FrameEmptyBoard);
+
+void BM_FrameHalfBoard(benchmark::State& state) {
+    Game game(4);
+    for (auto _ : state) game.session->Frame();
+}
+BENCHMARK(BM_FrameHalfBoard);
+
+// A full board where a chain of falling merges runs through column 0 again and again: its top
+// four balls are reset to 4, 3, 2, 1 and a 1 is dropped on it.
+void BM_FrameFullBoardMergeChain(benchmark::State& state) {
+    Game game(7);
+    auto& g = game.G();
+    auto& col = g.ColumAt(0);
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame % 150 == 0) {
+            state.PauseTiming();
+            for (auto& b : col.Balllist) PoolBall::poolball->DeActiveBall(*b);
+            col.Balllist.clear();
+            for (int v : {9, 8, 7, 6, 4, 3, 2, 1}) {
+                g.PlaceBall(col, v);
+                game.session->Advance(0.4);
+            }
+            state.ResumeTiming();
+        }
+        game.session->Frame();
+        ++frame;
+    }
+}
+BENCHMARK(BM_FrameFullBoardMergeChain);
+
+// One call as a contact makes it: the stored score and resume flag; the file waits for the frame's end.
+void BM_SaveData(benchmark::State& state) {
+    Game game(7);
+    auto& data = *DataControll::intance;
+    int i = 0;
+    for (auto _ : state) {
+        game.G().Score = ++i;
+        data.SaveData();
+    }
+}
+BENCHMARK(BM_SaveData);
+
+// The end-of-frame write of a full board's file (atomic replace, flushed to disk).
+void BM_BoardFileWrite(benchmark::State& state) {
+    Game game(7);
+    auto& data = *DataControll::intance;
+    for (auto _ : state) {
+        data.SaveDataBall();
+        data.FlushBoard();
+    }
+}
+BENCHMARK(BM_BoardFileWrite)->UseRealTime();
+}  // namespace
+
+BENCHMARK_MAIN();
