@@ -125,25 +125,3 @@ void Gamecontroll::CheckADSview() {
     }
 }
 
-// ---- Operations that the losing and restoring code completes ----
-
-void Gamecontroll::StartCheckLost() {}
-void Gamecontroll::Pause(bool) {}
-void Gamecontroll::DrawoldBall() {}
-void Gamecontroll::StopLoseCountdown() {}
-
-void Gamecontroll::CongratulationBtn() {
-    _CheckADS = true;
-    Ref<Gamecontroll> self(this);
-    auto action = [self] {
-        if (!self) return;
-        PlayAnimationBackwards("congrat");
-        if (self->_CongratulationPanel) self->_CongratulationPanel->SetActive(false);
-        self->_CheckADS = false;
-        self->CheckDeleteBall();
-    };
-    if (BridgeController::instance)
-        BridgeController::instance->ShowIntersitialAd(action);
-    else
-        action();
-}

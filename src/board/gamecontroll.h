@@ -96,12 +96,20 @@ public:
     // Whether a congratulation for reaching `id` after `previousMax` pays its gift flag.
     static bool CongratulationFlag(int previousMax, int id);
 
-    // Losing.
+    // Losing, continuing and restarting.
     void StartCheckLost();
-    void Pause(bool resume);
+    void RunClock();
+    void Pause(bool returnPause);
+    void GameOverFull();
+    void Continue();
     void CongratulationBtn();
+    void DeleteCollum();
+    void Restart();
+    void RestartDelay();
+    void RestartGame();
     // Saved board.
     void DrawoldBall();
+    void AddValueOldBall();
 
 private:
     Routine DrawTut();
@@ -111,4 +119,9 @@ private:
     Routine DisableCombo();
     Routine BallDownComboIE(Ref<Ball> ball);
     void StopLoseCountdown();
+    void ResumeLoseCountdown();
+    Routine Checklost(int Time);
+    Routine deleteCollumIE();
+    Routine DrawOldBallIE(int Value, float timeDelay);
+    void ResetGameValues();
 };

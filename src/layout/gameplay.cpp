@@ -7,6 +7,10 @@
 #include "board/poolball.h"
 #include "layout/layout.h"
 #include "layout/plainart.h"
+#include "layout/art.h"
+#include "layout/styles_layout.h"
+#include "layout/panels_layout.h"
+#include "layout/widgets.h"
 #include "layout/sounds.h"
 #include "platform/particles.h"
 #include "player/datacontroll.h"
@@ -31,68 +35,6 @@ Options& options() {
 }
 
 namespace {
-constexpr Color kText = Color::Hex(0xffffff);
-constexpr Color kTextShadow = Color::Hex(0x2a1650, 0.85f);
-
-Object& Node(const std::string& name, Object* parent, Vec2 pos, Vec2 size) {
-    Object& o = NewObject(name, parent);
-    o.SetLocalPosition(pos);
-    o.SetSize(size);
-    return o;
-}
-
-Image& AddImage(Object& o, SpriteRef sprite, bool raycast = false, Color color = Color::White()) {
-    auto& img = o.AddComponent<Image>();
-    img.sprite = std::move(sprite);
-    img.raycastTarget = raycast;
-    img.color = color;
-    return img;
-}
-
-Text& AddText(Object& o, std::string text, float size, Color color = kText) {
-    auto& t = o.AddComponent<Text>();
-    t.text = std::move(text);
-    t.fontSize = size;
-    t.color = color;
-    t.outlineColor = kTextShadow;
-    t.outlineWidth = size * 0.06f;
-    return t;
-}
-
-Text& Label(const std::string& name, Object* parent, Vec2 pos, Vec2 size, std::string text, float fontSize,
-            Color color = kText) {
-    return AddText(Node(name, parent, pos, size), std::move(text), fontSize, color);
-}
-
-Button& AddButton(Object& o, std::function<void()> onClick, bool pressEffect = true) {
-    auto& b = o.AddComponent<Button>();
-    b.AddListener(std::move(onClick));
-    if (pressEffect) o.AddComponent<ButtonEffect>();
-    return b;
-}
-
-AudioSource* Clip(Object& parent, const std::string& name, float volume = 1) {
-    Object& o = NewObject(name, &parent);
-    auto& s = o.AddComponent<AudioSource>();
-    s.clip = Sounds::Clip(name);
-    s.volume = volume;
-    return &s;
-}
-
-UiAnimation Anim(std::string id, UiAnimation::Property p, Vec3 from, Vec3 to, float duration, float delay = 0,
-                 Ease ease = Ease::OutQuad, bool startAtFrom = true) {
-    UiAnimation a;
-    a.id = std::move(id);
-    a.property = p;
-    a.from = from;
-    a.to = to;
-    a.duration = duration;
-    a.delay = delay;
-    a.ease = ease;
-    a.startAtFrom = startAtFrom;
-    return a;
-}
-
 Object& Canvas(const std::string& name) {
     Object& canvas = NewObject(name);
     canvas.SetSize({1080, 1920});
@@ -108,9 +50,11 @@ Object& MakeBall(Object* parent) {
     o.SetSize({kBallSize, kBallSize});
     AddImage(o, nullptr);
     Object& num = Node("number", &o, {0, 10}, {kBallSize, kBallSize * 0.7f});
-    Text& t = AddText(num, "1", 62);
+    // Sized for two digits inside the disc; the outline keeps it readable over the picture.
+    Text& t = AddText(num, "1", 58);
     t.font = "bold";
-    t.outlineWidth = 3;
+    t.outlineWidth = 4;
+    o.AddComponent<StylesLayout::NumberLook>();
     auto& box = o.AddComponent<BoxCollider>();
     box.SetSize({kBallSize, kBallSize});
     box.friction = 0;
@@ -133,16 +77,6 @@ Object& MakeBurst(Object* parent, const std::string& name, std::vector<Color> co
     return o;
 }
 
-std::vector<Stylecontroll::BallStyle> PlainTable() {
-    std::vector<Stylecontroll::BallStyle> t;
-    for (int k = 1; k <= 20; ++k) {
-        Color c = PlainArt::BallColor(k);
-        // Dark numbers on light discs, white on the rest, so every number reads.
-        float luma = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
-        t.push_back({k, PlainArt::Disc(c), luma > 0.55f ? Color::Hex(0x2d3436) : Color::White()});
-    }
-    return t;
-}
 }  // namespace
 
 void EnsurePersistent() {
@@ -181,8 +115,8 @@ void BuildLoading() {
 void BuildGamePlay() {
     EnsurePersistent();
     Object& canvas = Canvas("Canvas");
-    AddImage(Node("background", &canvas, {0, 0}, {1080, 1920}),
-             PlainArt::Gradient({1080, 1920}, Color::Hex(0x6a4bd8), Color::Hex(0x2c1b5e)));
+    Image& playBackground =
+        AddImage(Node("background", &canvas, {0, 0}, {1080, 1920}), Art::Background(StylesLayout::StoredStyle()));
 
     // Controllers: the stored values first, so the game controller finds them at its creation.
     Object& managers = NewObject("Managers", &canvas);
@@ -213,23 +147,21 @@ void BuildGamePlay() {
         audio.MusicBG.push_back(&s);
     }
     auto& style = NewObject("Stylecontroll", &managers).AddComponent<Stylecontroll>();
-    style.BallHoaQua = style.BallAnimal = style.BallCream = style.BallnumberColor = style.BallWaterColor =
-        style.BallWaterColorBottom = PlainTable();
+    StylesLayout::FillTables(style);
+    style.background = &playBackground;
+    StylesLayout::BuildDecorations(style, canvas);
 
     // The board: frame, five columns with their floors, the balls above them.
     Object& board = Node("Board", &canvas, {0, 0}, {1080, 1920});
     board.AddComponent<CanvasGroup>();
     RegisterAnimation(board, Anim("colum", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.4f));
-    Object& frame = Node("Khung", &board, {0, kColumnY - 10}, {1080, 1080});
-    Image& khung = AddImage(frame, PlainArt::RoundedRect({1080, 1080}, Color::Hex(0x24134d, 0.55f), 0.05f,
-                                                         Color::Hex(0xffc94a), 10));
+    Object& frame = Node("Khung", &board, {0, kColumnY}, {1080, 1100});
+    Image& khung = AddImage(frame, Art::Frame());
     std::vector<Object*> columns;
     for (int k = 0; k < 5; ++k) {
         Object& col = Node("column-" + std::to_string(k), &board, {kColumnX[k], kColumnY}, kColumnSize);
         col.tag = "cl";
-        AddImage(col, PlainArt::RoundedRect(kColumnSize, Color::Hex(0xffffff, 0.16f), 0.45f,
-                                            Color::Hex(0xffffff, 0.35f), 4),
-                 true);
+        AddImage(col, Art::Column(StylesLayout::StoredStyle()), true);  // the style's own at Start
         auto& cc = col.AddComponent<Columcontroll>();
         cc.IDColum = k;
         cc.spaw = {kColumnX[k], kSpawnY, 0};
@@ -267,7 +199,7 @@ void BuildGamePlay() {
     Object& info = Node("InfoBar", &canvas, {0, 850}, {1080, 180});
     RegisterAnimation(info, Anim("infoingame", UiAnimation::Property::LocalMove, {0, 1250, 0}, {0, 850, 0}, 0.45f,
                                  0.1f, Ease::OutBack));
-    AddImage(info, PlainArt::RoundedRect({1040, 170}, Color::Hex(0x1b1030, 0.55f), 0.3f));
+    AddImage(Node("topbar", &info, {0, 10}, {1080, 200}), Art::TopBar());  // flush with the screen top
     auto& bar = info.AddComponent<InformationGamePlay>();
     Label("score-caption", &info, {-300, 40}, {300, 60}, "SCORE", 40, Color::Hex(0xd9ccff));
     Object& scoreObj = Node("score", &info, {-300, -25}, {340, 90});
@@ -306,13 +238,11 @@ void BuildGamePlay() {
     badge.SetLocalScale({0, 0, 0});
     RegisterAnimation(badge, Anim("balldowncombo", UiAnimation::Property::RotateZ, {-12, 0, 0}, {0, 0, 0}, 0.25f,
                                   0, Ease::OutBack, false));
-    std::vector<SpriteRef> badges;
-    for (unsigned c : {0xff9f43u, 0xff6b6bu, 0xee5253u, 0xc44569u, 0x8854d0u})
-        badges.push_back(PlainArt::RoundedRect({110, 55}, Color::Hex(c), 0.45f, Color::Hex(0xffffff), 4));
+    std::vector<SpriteRef> badges = Art::ComboBadges();
 
     // The deal control.
     Object& deal = Node("deal", &canvas, {0, -770}, {420, 130});
-    AddImage(deal, PlainArt::RoundedRect({420, 130}, Color::Hex(0xffb72b), 0.45f, Color::Hex(0xffe29a), 6), true);
+    AddImage(deal, Art::DealButton(), true);
     Label("deal-label", &deal, {0, 0}, {400, 120}, "DEAL", 68).font = "bold";
     RegisterAnimation(deal, Anim("drawbtn", UiAnimation::Property::LocalMove, {0, -1250, 0}, {0, -770, 0}, 0.45f,
                                  0.15f, Ease::OutBack));
@@ -345,6 +275,10 @@ void BuildGamePlay() {
     setting.Exit = &resume;
 
     NewObject("ShopPanel", &canvas).AddComponent<ShopPanel>();
+
+    // The lose countdown above the board, the continue offer and game over over everything so far.
+    BuildLostClock(canvas);
+    LosePanels lose = BuildLosePanels(canvas);
 
     // The congratulation for a new highest number.
     Object& congrat = Node("congratulation", &canvas, {0, 0}, {1080, 1920});
@@ -390,6 +324,8 @@ void BuildGamePlay() {
     game.ComboBallDown = &badgeImg;
     game.comboballdownlist = badges;
     game._CongratulationPanel = &congrat;
+    game._ContinuePanel = lose.continuePanel;
+    game._GameOverPanel = lose.gameOverPanel;
     game.Hand = &hand;
 
     if (options().fpsOverlay) NewObject("FPSDisplay", &canvas).AddComponent<FPSDisplay>();

@@ -1,24 +1,67 @@
 #include "player/diamonmanager.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 Ref<DiamonManager> DiamonManager::intance;
 
 void DiamonManager::Awake() {
-    if (intance) {
+    if (intance && intance.get() != this) {
         Destroy(gameObject());
         return;
     }
     intance = this;
+    for (Object* child : gameObject().Children()) {
+        if (!diamonText) diamonText = child->GetComponentInChildren<Text>();
+        if (!diamonButton) diamonButton = child->GetComponentInChildren<Button>();
+    }
 }
 
-void DiamonManager::Start() { Refresh(); }
+void DiamonManager::Start() { ShowBalance(); }
 
-void DiamonManager::DiamonAdd(float amount) {
-    diamon(diamon() + amount);
-    Refresh();
+std::string DiamonManager::Format(float balance) {
+    // A float outside the int range (or NaN) has no defined truncation; clamp it instead.
+    if (std::isnan(balance)) return "0";
+    constexpr float kMax = 2147483520.0f;  // largest float below 2^31
+    if (balance >= kMax) return std::to_string(std::numeric_limits<int32_t>::max());
+    if (balance <= -2147483648.0f) return std::to_string(std::numeric_limits<int32_t>::min());
+    return std::to_string(static_cast<int32_t>(balance));
 }
 
-void DiamonManager::Refresh() {
-    if (diamonText) diamonText->text = std::to_string(static_cast<long long>(std::floor(diamon())));
+void DiamonManager::ShowBalance() {
+    if (diamonText) diamonText->text = Format(diamon());
+}
+
+void DiamonManager::DiamonAdd(float Value) {
+    RestartAnimation("diamonadd");
+    RT().routines.StopAll(this);
+    // Snap an earlier count to its end so its whole amount is stored before this one starts.
+    if (RunDiamonTween.IsActive()) RunDiamonTween.Complete();
+    RunDiamonTween = TweenRef();
+
+    const float target = diamon() + Value;
+    Ref<DiamonManager> self(this);
+    RunDiamonTween =
+        Tweens::Float(
+            gameObject(), [] { return Prefs::GetFloat(kKey); }, [](float v) { Prefs::SetFloat(kKey, v); }, target,
+            kCountSeconds)
+            .SetEase(Ease::Linear)
+            .OnComplete([self] {
+                if (!self) return;
+                self->ShowBalance();
+                RT().routines.StopAll(self.get());
+            });
+    RT().routines.Start(this, RunNumber());
+}
+
+void DiamonManager::OpenButton(bool value) {
+    if (diamonButton) diamonButton->interactable = value;
+}
+
+Routine DiamonManager::RunNumber() {
+    while (true) {
+        ShowBalance();
+        co_await WaitSeconds(kRefreshSeconds);
+    }
 }

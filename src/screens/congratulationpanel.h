@@ -9,6 +9,7 @@ public:
     Text* NumberText = nullptr;
     int shownValue = 0;
     bool gift = false;
+    int diamonvalue = 5;  // the gift paid by the panel
     void Awake() override;
     void LoadInfomation(int value, bool cochiahetcho5);
 };

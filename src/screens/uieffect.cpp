@@ -1,20 +1,51 @@
 #include "screens/uieffect.h"
 
 #include "board/objectpooler.h"
-#include "platform/particles.h"
+#include "screens/jumpobject.h"
 
 Ref<UIEffect> UIEffect::intance;
 
 void UIEffect::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    // A second effect is left alone; it just does not register.
+    if (!intance) intance = this;
 }
 
 void UIEffect::SpawnCoinObj() {
     ++spawned;
-    if (!ObjectPooler::Instance) return;
-    ObjectPooler::Instance->SpawnFromPool("diamonimage", gameObject().position(), {});
+    RT().routines.Start(this, SpawnCoin());
+}
+
+Routine UIEffect::SpawnCoin() {
+    if (!botLeft || !topRight || !coinParent || !target) co_return;
+    // Over any panel that opened after the counter was built.
+    gameObject().SetAsLastSibling();
+    Rand().InitState(kSeed);
+    const Vec3 lo = botLeft->position();
+    const Vec3 hi = topRight->position();
+    const Vec3 spawn = coinParent->position();
+    std::vector<Ref<Object>> coins;
+    for (int i = 0; i < kCoins; ++i) {
+        const float x = Rand().Range(lo.x, hi.x);
+        const float y = Rand().Range(lo.y, hi.y);
+        const float s = Rand().Range(0.75f, 1.25f);
+        Object* coin = ObjectPooler::Instance ? ObjectPooler::Instance->SpawnFromPool(kPoolTag, spawn, {}) : nullptr;
+        if (!coin) continue;
+        coin->SetParent(coinParent.get(), true);
+        coin->SetLocalScale({0, 0, 0});
+        const Vec3 to{x, y, spawn.z};
+        Tweens::Move(*coin, to, 0.5f * Vec3::Distance(spawn, to) / unit).SetEase(Ease::Linear);
+        Tweens::Scale(*coin, s, 0.1f).SetEase(Ease::Linear);
+        coins.push_back(coin);
+    }
+    co_await WaitSeconds(0.5);
+    for (Ref<Object>& coin : coins) {
+        if (coin && target && coinParent) {
+            auto* jump = coin->GetComponent<JumpObject>();
+            if (!jump) jump = &coin->AddComponent<JumpObject>();
+            const Vec3 dest = target->position();
+            jump->Jump(dest, coin->position().x - coinParent->position().x,
+                       0.1f * Vec3::Distance(coin->position(), dest) / unit);
+        }
+        co_await WaitSeconds(0.02);
+    }
 }

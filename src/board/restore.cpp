@@ -1,0 +1,52 @@
+// Rebuilding a saved board row by row, bottom first.
+#include <algorithm>
+
+#include "board/ball.h"
+#include "board/columcontroll.h"
+#include "board/gamecontroll.h"
+#include "platform/log.h"
+
+void Gamecontroll::DrawoldBall() {
+    if (!DrawActive && !moveBall) DrawActive = true;
+    AddValueOldBall();
+    RT().routines.Start(this, DrawOldBallIE(static_cast<int>(oldballs.size()), 1));
+}
+
+void Gamecontroll::AddValueOldBall() {
+    maxValueOldball = 0;
+    for (const OldBall& b : oldballs) maxValueOldball = std::max(maxValueOldball, b.IDBall);
+    MaxBallID = maxValueOldball;
+    if (maxValueOldball >= 7)
+        for (int v = 4; v <= maxValueOldball - 3; ++v) numberValue.push_back(v);
+}
+
+Routine Gamecontroll::DrawOldBallIE(int Value, float timeDelay) {
+    co_await WaitSeconds(timeDelay);
+    // Records that match no column and row would keep the passes going for ever; a pass that
+    // places nothing ends the restore, so a damaged file never leaves the board locked.
+    bool placedInPass = true;
+    while (Value >= 1 && placedInPass) {
+        placedInPass = false;
+        for (int r = 0; r <= maxBall; ++r) {
+            for (size_t c = 0; c < Colum.size(); ++c) {
+                Columcontroll& col = ColumAt(static_cast<int>(c));
+                for (const OldBall& rec : oldballs) {
+                    if (Value <= 0) break;
+                    if (rec.IDrow != r || rec.IDColum != col.IDColum) continue;
+                    if (Ball* b = PlaceBall(col, rec.IDBall)) b->IDrow = rec.IDrow;
+                    placedInPass = true;
+                    --Value;
+                    StartCheckLost();
+                    if (Value == 0) DrawActive = false;
+                    co_await WaitSeconds(0.02);
+                }
+            }
+            co_await WaitSeconds(0.3);
+        }
+    }
+    if (Value > 0) LogWarning("saved board: " + std::to_string(Value) + " records match no column and row");
+    // Also when there was nothing to place, picking must come back.
+    DrawActive = false;
+    CheckLevel();
+    CheckDeleteBall();
+}

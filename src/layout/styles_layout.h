@@ -1,0 +1,37 @@
+// The ball styles' layout data: fills a Stylecontroll's tables from the art catalogue and builds
+// the decoration slots around the board.
+#pragma once
+
+#include <vector>
+
+#include "layout/art.h"
+#include "themes/stylecontroll.h"
+
+namespace StylesLayout {
+// Balls are drawn at the collider size so seven of them stack inside a column.
+inline constexpr float kBallDrawSize = 136;
+// Where the decoration slots sit (canvas units, centre of each slot) and how big they are.
+struct Slot {
+    Vec2 position;
+    float size;
+};
+inline constexpr Slot kDecorationSlots[5] = {
+    {{-440, 520}, 140}, {{440, 520}, 140}, {{-425, -800}, 150}, {{425, -800}, 150}, {{0, 470}, 110}};
+
+Art::Style ArtStyle(Stylecontroll::Type t);
+// The style of the stored "style" key ("meo" for none or an unknown one).
+Art::Style StoredStyle();
+// Keys 1..20 of one style: picture, number colour and outline.
+std::vector<Stylecontroll::BallStyle> BallTable(Art::Style style, bool waterBottom = false);
+// Every ball table, decoration list, column picture and background; the countdown colour hook;
+// the `style` and `type` dump members.
+void FillTables(Stylecontroll& s);
+// Makes the decoration slots under `parent` (draw them before the board) and hands them to `s`.
+void BuildDecorations(Stylecontroll& s, Object& parent);
+
+// Keeps a ball's number outline in step with the current style (ball redraws set only its colour).
+class NumberLook : public Component {
+public:
+    void Update() override;
+};
+}  // namespace StylesLayout

@@ -1,0 +1,86 @@
+#include "screens/lostclock.h"
+
+#include "player/diamonmanager.h"
+#include "themes/audiocontroll.h"
+
+Ref<LostClock> LostClock::intance;
+
+namespace {
+void StopAlarm() {
+    if (AudioControll::intance && AudioControll::intance->Sos) AudioControll::intance->Sos->Stop();
+}
+}  // namespace
+
+void LostClock::Awake() {
+    if (intance) {
+        Destroy(gameObject());
+        return;
+    }
+    intance = this;
+    if (!TimeText) TimeText = gameObject().GetComponentInChildren<Text>();
+    gameObject().SetActive(false);
+}
+
+void LostClock::Active(float Timedelay, bool value, int Time) {
+    if (DiamonManager::intance) DiamonManager::intance->OpenButton(!value);
+    if (value) {
+        gameObject().SetActive(true);
+        if (background) background->color = Color(color.r, color.g, color.b, 0);
+        RT().routines.Start(this, ActiveDelay(Timedelay, true, Time));
+        return;
+    }
+    StopRoutines();
+    if (Clockojb) Clockojb->SetActive(false);
+    if (SOS) SOS->SetActive(false);
+    StopAlarm();
+    gameObject().SetActive(false);
+}
+
+Routine LostClock::ActiveDelay(float Timedelay, bool value, int Time) {
+    co_await WaitSeconds(Timedelay);
+    if (Clockojb) Clockojb->SetActive(value);
+    if (SOS) SOS->SetActive(value);
+    if (value) {
+        if (background) background->color = color;
+        RunClock(Time);
+    } else {
+        StopAlarm();
+    }
+}
+
+void LostClock::RunClock(int Time) {
+    if (RunClockTween.IsActive()) {
+        RunClockTween.Play();
+        RT().routines.Start(this, RunText(Time));
+        return;
+    }
+    if (!Clock) return;
+    Clock->SetValue(static_cast<float>(Time / 10));
+    Ref<LostClock> self(this);
+    Slider* slider = Clock;
+    RunClockTween = Tweens::Float(
+                        Clock->gameObject(), [slider] { return slider->value(); },
+                        [slider](float v) { slider->SetValue(v); }, 0, static_cast<float>(Time))
+                        .SetEase(Ease::Linear)
+                        .OnStart([self, Time] {
+                            if (!self) return;
+                            if (self->TimeText) self->TimeText->text = std::to_string(Time);
+                            RT().routines.Start(self.get(), self->RunText(Time));
+                        })
+                        .OnComplete([self] {
+                            if (self) self->RunClockTween = TweenRef();
+                        });
+}
+
+void LostClock::Stoptween() { RunClockTween.Pause(); }
+
+Routine LostClock::RunText(int Time) {
+    if (AudioControll::intance && AudioControll::intance->SoundOn() && AudioControll::intance->Sos)
+        AudioControll::intance->Sos->Play();
+    while (Time > 0) {
+        if (TimeText) TimeText->text = std::to_string(Time);
+        --Time;
+        TimePause = Time;
+        co_await WaitSeconds(1);
+    }
+}

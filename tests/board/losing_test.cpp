@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "board/ball.h"
+#include "board/columcontroll.h"
+#include "board/gamecontroll.h"
+#include "board/poolball.h"
+#include "platform/files.h"
+#include "screens/continuepanel.h"
+#include "screens/lostclock.h"
+#include "support/fixture.h"
+
+namespace {
+Gamecontroll& G() { return *Gamecontroll::intance; }
+LostClock& TheClock() { return *LostClock::intance; }
+bool Shown(Object* o) { return o && o->activeInHierarchy(); }
+
+class Losing : public BoardFixture {
+protected:
+    // Six distinct balls in column 0, then a seventh dropped from column 1 fills it.
+    void FillColumnByADrop() {
+        Stack(0, {20, 19, 18, 17, 16, 15});
+        Stack(1, {3});
+        Move(1, 0, 1.0);
+        ASSERT_EQ(Columns()[0].size(), 7u);
+    }
+};
+}  // namespace
+
+TEST_F(Losing, AFullColumnStartsTheCountdownAndFreeingItCancelsIt) {
+    FillColumnByADrop();
+    EXPECT_TRUE(G().lost);
+    EXPECT_TRUE(Shown(TheClock().Clockojb));
+    EXPECT_TRUE(Shown(TheClock().SOS));
+    Wait(2.0);
+    EXPECT_LT(TheClock().TimePause, 10);
+    // Lifting the top ball away frees the column.
+    Move(0, 2, 1.0);
+    EXPECT_FALSE(G().lost);
+    EXPECT_FALSE(Shown(&TheClock().gameObject()));
+    EXPECT_EQ(TheClock().TimePause, 10);
+    EXPECT_FALSE(TheClock().RunClockTween.IsActive());
+}
+
+TEST_F(Losing, TheCountdownShowsTenThenStepsDownOncePerSecond) {
+    FillColumnByADrop();  // the column filled about 0.7 s ago: the clock appeared 0.2 s ago
+    EXPECT_EQ(TheClock().TimeText->text, "10");
+    Wait(1.0);
+    EXPECT_EQ(TheClock().TimeText->text, "9");
+    EXPECT_LT(TheClock().Clock->value(), 1.0f);
+    EXPECT_GT(TheClock().Clock->value(), 0.7f);
+}
+
+TEST_F(Losing, FirstRunOutOffersTheContinueAndTheNextEndsTheGame) {
+    FillColumnByADrop();
+    Wait(10.0);
+    EXPECT_TRUE(Shown(G()._ContinuePanel.get()));
+    EXPECT_EQ(rt().store().GetString("firstlost"), "true");
+    EXPECT_FALSE(Shown(&TheClock().gameObject()));
+    EXPECT_EQ(ContinuePanel::intance->ScoreText->text, "Score : " + std::to_string(G().Score));
+    EXPECT_EQ(Sounds().back(), "Demnguoc");
+}
+
+TEST_F(Losing, ARunOutAfterTheOfferIsGameOverAndReturnsEveryBall) {
+    rt().store().SetString("firstlost", "true");
+    rt().store().SetInt("hightestscore", 0);
+    G().Score = 40;
+    FillColumnByADrop();
+    Wait(10.0);
+    EXPECT_FALSE(Shown(G()._ContinuePanel.get()));
+    EXPECT_TRUE(Shown(G()._GameOverPanel.get()));
+    EXPECT_TRUE(GameoverPanel::intance->_lost);
+    EXPECT_TRUE(PoolBall::poolball->BallActive.empty());
+    EXPECT_EQ(rt().store().GetInt("hightestscore"), 40);
+    Tap("gameover-restart");
+    Wait(0.5);
+    EXPECT_EQ(rt().store().GetString("Playagain"), "false");
+    EXPECT_EQ(rt().store().GetString("firstlost"), "false");
+    EXPECT_EQ(rt().store().GetInt("score"), 0);
+    EXPECT_EQ(rt().store().GetInt("level"), 0);
+    EXPECT_EQ(G().Score, 0) << "a new play screen";
+    EXPECT_FALSE(Shown(G()._GameOverPanel.get()));
+    Wait(3.5);
+    int balls = 0;
+    for (auto& c : Columns()) balls += static_cast<int>(c.size());
+    EXPECT_GT(balls, 0) << "a fresh game is dealt";
+}
+
+TEST_F(Losing, TheContinueOfferRunsOutIntoANewGame) {
+    FillColumnByADrop();
+    Wait(10.0);
+    auto& offer = *ContinuePanel::intance;
+    EXPECT_EQ(offer.Clocktext->text, "14");
+    EXPECT_FALSE(Shown(offer.RestartBTN));
+    Wait(3.5);
+    EXPECT_EQ(offer.Clocktext->text, "10");
+    EXPECT_FALSE(Shown(offer.RestartBTN));
+    Wait(1.0);
+    EXPECT_EQ(offer.Clocktext->text, "9");
+    EXPECT_TRUE(Shown(offer.RestartBTN)) << "shown together with 9";
+    Wait(8.5);
+    EXPECT_EQ(offer.Clocktext->text, "0");
+    Wait(1.0);  // 15 s after the offer opened
+    EXPECT_EQ(rt().store().GetString("firstlost"), "false") << "the offer ran out: a new game";
+    EXPECT_NE(ContinuePanel::intance.get(), &offer);
+}
+
+TEST_F(Losing, PauseHidesTheCountdownAndResumeGoesOnFromTheSecondsLeft) {
+    FillColumnByADrop();
+    Wait(3.0);
+    int left = TheClock().TimePause;
+    G().Pause(false);
+    EXPECT_TRUE(G()._islostpause);
+    EXPECT_FALSE(Shown(&TheClock().gameObject()));
+    float sliderAtPause = TheClock().Clock->value();
+    Wait(20.0);
+    EXPECT_FALSE(Shown(G()._ContinuePanel.get())) << "a paused countdown never runs out";
+    EXPECT_FLOAT_EQ(TheClock().Clock->value(), sliderAtPause);
+    G().Pause(true);
+    EXPECT_FALSE(G()._islostpause);
+    EXPECT_EQ(TheClock().TimeText->text, std::to_string(left));
+    Wait(left - 0.1);
+    EXPECT_FALSE(Shown(G()._ContinuePanel.get()));
+    Wait(0.2);
+    EXPECT_TRUE(Shown(G()._ContinuePanel.get()));
+}
+
+TEST_F(Losing, ANewHighestNumberDuringTheCountdownHidesItAndContinueResumesIt) {
+    FillColumnByADrop();
+    Wait(2.0);
+    G().AddBall(8);  // as a merge making a new highest number would
+    EXPECT_TRUE(Shown(G()._CongratulationPanel.get()));
+    EXPECT_TRUE(G().lost);
+    EXPECT_FALSE(Shown(&TheClock().gameObject()));
+    Wait(12.0);
+    EXPECT_FALSE(Shown(G()._ContinuePanel.get()));
+    int left = TheClock().TimePause;
+    G().Continue();
+    EXPECT_FALSE(Shown(G()._CongratulationPanel.get()));
+    EXPECT_TRUE(Shown(&TheClock().gameObject()));
+    Wait(left + 0.1);
+    EXPECT_TRUE(Shown(G()._ContinuePanel.get()));
+}
+
+// ---- restore ----
+
+TEST_F(GameFixture, ASavedBoardComesBackRowByRowWithItsNumbersAndRows) {
+    Make();
+    MarkTutorialDone();
+    rt().store().SetString("Playagain", "true");
+    ASSERT_TRUE(Files::WriteAtomic(
+        dir_.File("Datatumbloo.json"),
+        R"({"balls":[{"IDBall":9,"IDColum":0,"IDrow":1},{"IDBall":2,"IDColum":1,"IDrow":1},{"IDBall":3,"IDColum":2,"IDrow":1},
+            {"IDBall":4,"IDColum":3,"IDrow":1},{"IDBall":5,"IDColum":4,"IDrow":1},{"IDBall":6,"IDColum":0,"IDrow":2}]})"));
+    StartGame();
+    EXPECT_TRUE(G().DrawActive);
+    EXPECT_EQ(G().MaxBallID, 9);
+    EXPECT_EQ(G().numberValue, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    Wait(1.28);
+    EXPECT_EQ(PoolBall::poolball->BallActive.size(), 0u) << "1 s, then the empty pass over row 0 and its 0.3 s";
+    Wait(0.04);
+    EXPECT_EQ(PoolBall::poolball->BallActive.size(), 1u);
+    Wait(1.0);
+    EXPECT_EQ(Columns(), (std::vector<std::vector<int>>{{9, 6}, {2}, {3}, {4}, {5}}));
+    EXPECT_FALSE(G().DrawActive);
+    Wait(2.0);  // the remaining empty row passes, then the level check
+    EXPECT_EQ(rt().store().GetInt("level"), 9);
+    EXPECT_EQ(G().ColumAt(0).Balllist[1]->GetComponent<Ball>()->IDrow, 2);
+}
+
+TEST_F(GameFixture, DamagedOrUnplaceableRecordsNeverLeaveTheBoardLocked) {
+    struct Case {
+        const char* file;
+        size_t placed;
+    } cases[] = {
+        {R"({"balls":[]})", 0},
+        {"garbage", 0},
+        {R"({"balls":[{"IDBall":3,"IDColum":9,"IDrow":1},{"IDBall":4,"IDColum":0,"IDrow":42}]})", 0},
+        {R"({"balls":[{"IDBall":3,"IDColum":1,"IDrow":1},{"IDBall":4,"IDColum":7,"IDrow":1}]})", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        session_.reset();
+        Make();
+        MarkTutorialDone();
+        rt().store().SetString("Playagain", "true");
+        ASSERT_TRUE(Files::WriteAtomic(dir_.File("Datatumbloo.json"), c.file));
+        StartGame();
+        Wait(6.0);
+        EXPECT_FALSE(G().DrawActive);
+        EXPECT_EQ(PoolBall::poolball->BallActive.size(), c.placed);
+        EXPECT_EQ(rt().routines.Count() > 0 && G().DrawActive, false);
+    }
+}
