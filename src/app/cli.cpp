@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "themes/stylecontroll.h"
+
 std::string Usage() {
     return "usage: tumbloo [options]\n"
            "  --headless             run with no window and no sound device\n"
@@ -12,6 +14,7 @@ std::string Usage() {
            "  --window WxH           window size in pixels (default 540x960)\n"
            "  --fps-overlay          show the frame-time overlay\n"
            "  --exit-after-first-frame  print the start-up time to the first play frame and exit\n"
+           "  --style KEY            ball style: cho, meo, among, ballnumber or water\n"
            "  --debug-keys           keypad Enter clears every stored value (testing only)\n"
            "  --help                 this text\n";
 }
@@ -45,6 +48,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!value(i, a, &cl.script)) return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(i, a, &cl.screenshot)) return std::nullopt;
+        } else if (a == "--style") {
+            if (!value(i, a, &cl.style)) return std::nullopt;
+            if (!Stylecontroll::IsKey(cl.style)) {
+                *error = "--style needs cho, meo, among, ballnumber or water, not '" + cl.style + "'";
+                return std::nullopt;
+            }
         } else if (a == "--seed") {
             if (!value(i, a, &v)) return std::nullopt;
             unsigned long long s = 0;

@@ -17,6 +17,7 @@ struct CommandLine {
     int windowW = 540, windowH = 960;
     bool exitAfterFirstFrame = false;
     bool debugKeys = false;
+    std::string style;  // stored under "style" before the play screen is made
 };
 
 // Parses argv (without the program name). On a bad option returns nothing and sets `error`.

@@ -57,6 +57,7 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started) {
         std::cerr << err.Text() << "\n";
         return 2;
     }
+    if (!cl.style.empty()) session.rt().store().SetString("style", cl.style);
     session.Start();
     if (cl.exitAfterFirstFrame) {
         while (session.rt().screens.current() != "GamePlay") session.Frame();
@@ -99,6 +100,7 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
     Session session(std::move(so));
     Runtime& rt = session.rt();
     rt.SetRenderer(window.renderer());
+    if (!cl.style.empty()) rt.store().SetString("style", cl.style);
     session.Start();
     auto last = SteadyClock::now();
     bool reported = false;

@@ -76,7 +76,6 @@ Object& MakeBurst(Object* parent, const std::string& name, std::vector<Color> co
     ps.sprite = PlainArt::Disc(Color::White());
     return o;
 }
-
 }  // namespace
 
 void EnsurePersistent() {

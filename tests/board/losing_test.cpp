@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "board/ball.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
@@ -87,21 +89,33 @@ TEST_F(Losing, ARunOutAfterTheOfferIsGameOverAndReturnsEveryBall) {
 
 TEST_F(Losing, TheContinueOfferRunsOutIntoANewGame) {
     FillColumnByADrop();
-    Wait(10.0);
     auto& offer = *ContinuePanel::intance;
-    EXPECT_EQ(offer.Clocktext->text, "14");
+    Ref<ContinuePanel> old(&offer);
+    // Steps frame by frame until `done`, returning the game time it took (or -1).
+    auto until = [&](const std::function<bool()>& done, double limit) {
+        double start = Time::time();
+        while (Time::time() - start < limit) {
+            if (done()) return Time::time();
+            Wait(1.0 / 60);
+        }
+        return -1.0;
+    };
+    double opened = until([&] { return Shown(G()._ContinuePanel.get()); }, 12);
+    ASSERT_GT(opened, 0);
+    EXPECT_EQ(offer.Clocktext->text, "14") << "the layout's 15 is never seen";
+    double ten = until([&] { return offer.Clocktext->text == "10"; }, 6);
+    EXPECT_NEAR(ten - opened, 4.0, 0.05);
     EXPECT_FALSE(Shown(offer.RestartBTN));
-    Wait(3.5);
-    EXPECT_EQ(offer.Clocktext->text, "10");
-    EXPECT_FALSE(Shown(offer.RestartBTN));
-    Wait(1.0);
-    EXPECT_EQ(offer.Clocktext->text, "9");
+    double nine = until([&] { return offer.Clocktext->text == "9"; }, 2);
+    EXPECT_NEAR(nine - opened, 5.0, 0.05);
     EXPECT_TRUE(Shown(offer.RestartBTN)) << "shown together with 9";
-    Wait(8.5);
-    EXPECT_EQ(offer.Clocktext->text, "0");
-    Wait(1.0);  // 15 s after the offer opened
-    EXPECT_EQ(rt().store().GetString("firstlost"), "false") << "the offer ran out: a new game";
-    EXPECT_NE(ContinuePanel::intance.get(), &offer);
+    double zero = until([&] { return offer.Clocktext->text == "0"; }, 10);
+    EXPECT_NEAR(zero - opened, 14.0, 0.05);
+    double restarted = until([&] { return rt().store().GetString("firstlost") == "false"; }, 2);
+    EXPECT_NEAR(restarted - opened, 15.0, 0.05) << "the offer ran out: a new game";
+    Wait(0.5);
+    EXPECT_FALSE(old) << "the play screen was loaded again";
+    EXPECT_TRUE(ContinuePanel::intance);
 }
 
 TEST_F(Losing, PauseHidesTheCountdownAndResumeGoesOnFromTheSecondsLeft) {

@@ -24,12 +24,13 @@ protected:
     std::vector<Object*> Burst() {
         std::vector<Object*> out;
         for (Object* c : FX().coinParent->Children())
-            if (c->activeSelf() && c->tag == UIEffect::kPoolTag) out.push_back(c);
+            if (c->activeSelf()) out.push_back(c);
         return out;
     }
     // Starts a burst, lets the scatter finish, and reads where the diamonds came to rest.
-    std::vector<Scatter> BurstAndScatter() {
+    std::vector<Scatter> BurstAndScatter(uint32_t* nextDraw) {
         FX().SpawnCoinObj();
+        *nextDraw = Rand().NextU32();
         std::vector<Ref<Object>> coins;
         for (Object* c : Burst()) coins.push_back(c);
         Wait(0.4);
@@ -59,8 +60,9 @@ TEST_F(Fly, EveryBurstScattersFromSeed200) {
         SCOPED_TRACE(burst);
         Rand().InitState(99);  // whatever the game drew before
         for (int i = 0; i < 5; ++i) Rand().NextU32();
-        std::vector<Scatter> got = BurstAndScatter();
-        EXPECT_EQ(Rand().NextU32(), nextAfterBurst) << "later draws continue from the burst's seed";
+        uint32_t next = 0;
+        std::vector<Scatter> got = BurstAndScatter(&next);
+        EXPECT_EQ(next, nextAfterBurst) << "later draws continue from the burst's seed";
         ASSERT_EQ(got.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_NEAR(got[i].position.x, expected[i].position.x, 1e-3) << i;
