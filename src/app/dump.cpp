@@ -6,7 +6,9 @@
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "platform/runtime.h"
+#include "screens/continuepanel.h"
 #include "screens/informationgameplay.h"
+#include "screens/lostclock.h"
 #include "themes/settingpanel.h"
 #include "themes/shoppanel.h"
 
@@ -20,6 +22,12 @@ std::vector<std::pair<std::string, std::function<bool()>>>& Panels() {
     static std::vector<std::pair<std::string, std::function<bool()>>> p = {
         {"setting", [] { return SettingPanel::intance && SettingPanel::intance->_active; }},
         {"shop", [] { return ShopPanel::intance && ShopPanel::intance->inactive; }},
+        {"countdown", [] { return LostClock::intance && LostClock::intance->Clockojb &&
+                                  LostClock::intance->Clockojb->activeInHierarchy(); }},
+        {"continue", [] { return Gamecontroll::intance && Gamecontroll::intance->_ContinuePanel &&
+                                 Gamecontroll::intance->_ContinuePanel->activeInHierarchy(); }},
+        {"gameover", [] { return Gamecontroll::intance && Gamecontroll::intance->_GameOverPanel &&
+                                 Gamecontroll::intance->_GameOverPanel->activeInHierarchy(); }},
         {"congratulation",
          [] { return Gamecontroll::intance && Gamecontroll::intance->_CongratulationPanel &&
                      Gamecontroll::intance->_CongratulationPanel->activeInHierarchy(); }},
@@ -95,6 +103,16 @@ nlohmann::ordered_json State() {
         info["BestLeveltext"] = text(bar->BestLeveltext);
     }
     d["info"] = info;
+    d["diamon"] = RT().store().GetFloat("diamon");
+    LostClock* clock = LostClock::intance.get();
+    d["TimePause"] = clock ? clock->TimePause : 10;
+    d["countdown"] = clock && clock->TimeText ? clock->TimeText->text : "";
+    json offer = json::object();
+    if (auto* c = ContinuePanel::intance.get()) {
+        offer["Clocktext"] = c->Clocktext ? c->Clocktext->text : "";
+        offer["ScoreText"] = c->ScoreText ? c->ScoreText->text : "";
+    }
+    d["continue"] = offer;
     json sounds = json::array();
     if (auto* rec = dynamic_cast<RecordingAudio*>(&RT().audio()))
         for (auto& name : rec->TakeStarted()) sounds.push_back(name);

@@ -37,8 +37,8 @@ Image& AddImage(Object& o, SpriteRef sprite, bool raycast, Color color = Color::
     return img;
 }
 
-UiAnimation Anim(std::string id, UiAnimation::Property p, Vec3 from, Vec3 to, float duration, bool startAtFrom,
-                 Ease ease = Ease::OutQuad) {
+UiAnimation Anim(std::string id, UiAnimation::Property p, Vec3 from, Vec3 to, float duration,
+                 bool startAtFrom, Ease ease = Ease::OutQuad) {
     UiAnimation a;
     a.id = std::move(id);
     a.property = p;
@@ -65,8 +65,8 @@ Object& BuildDiamondCounter(Object& canvas) {
     AddImage(counter, PlainArt::RoundedRect(kDiamondCounterSize, Color::Hex(0x1b1030, 0.6f), 0.5f), false);
     Object& icon = Node("diamond-icon", &counter, kIconLocal, {64, 64});
     AddImage(icon, Art::Diamond(), false);
-    RegisterAnimation(icon, Anim("diamonadd", UiAnimation::Property::Scale, {1.35f, 1.35f, 1}, {1, 1, 1}, 0.3f,
-                                 false, Ease::OutBack));
+    RegisterAnimation(icon, Anim("diamonadd", UiAnimation::Property::Scale, {1.35f, 1.35f, 1}, {1, 1, 1},
+                                 0.3f, false, Ease::OutBack));
 
     // Children in this order: the balance text is the first text, the overlay the first button.
     auto& manager = counter.AddComponent<DiamonManager>();
@@ -81,9 +81,10 @@ Object& BuildDiamondCounter(Object& canvas) {
     // "+N" under the counter: rises into view and fades in; played backwards it goes again.
     Object& addInfo = Node("diamonaddinfor", &counter, {30, -85}, {160, 70});
     manager.diamonaddinfor = &AddText(addInfo, "+1", 48, kCyan);
-    RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f, true));
-    RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::LocalMove, {30, -40, 0}, {30, -85, 0},
-                                    0.3f, true));
+    RegisterAnimation(addInfo,
+                      Anim("diamonmove", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f, true));
+    RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::LocalMove, {30, -40, 0},
+                                    {30, -85, 0}, 0.3f, true));
 
     Object& target = Node("diamond-target", &counter, kIconLocal, {10, 10});
 

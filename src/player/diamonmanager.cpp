@@ -18,7 +18,9 @@ void DiamonManager::Awake() {
     }
 }
 
-void DiamonManager::Start() { ShowBalance(); }
+void DiamonManager::Start() {
+    ShowBalance();
+}
 
 std::string DiamonManager::Format(float balance) {
     // A float outside the int range (or NaN) has no defined truncation; clamp it instead.
@@ -42,16 +44,15 @@ void DiamonManager::DiamonAdd(float Value) {
 
     const float target = diamon() + Value;
     Ref<DiamonManager> self(this);
-    RunDiamonTween =
-        Tweens::Float(
-            gameObject(), [] { return Prefs::GetFloat(kKey); }, [](float v) { Prefs::SetFloat(kKey, v); }, target,
-            kCountSeconds)
-            .SetEase(Ease::Linear)
-            .OnComplete([self] {
-                if (!self) return;
-                self->ShowBalance();
-                RT().routines.StopAll(self.get());
-            });
+    RunDiamonTween = Tweens::Float(
+                         gameObject(), [] { return Prefs::GetFloat(kKey); },
+                         [](float v) { Prefs::SetFloat(kKey, v); }, target, kCountSeconds)
+                         .SetEase(Ease::Linear)
+                         .OnComplete([self] {
+                             if (!self) return;
+                             self->ShowBalance();
+                             RT().routines.StopAll(self.get());
+                         });
     RT().routines.Start(this, RunNumber());
 }
 

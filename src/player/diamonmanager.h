@@ -10,7 +10,7 @@
 #include "platform/runtime.h"
 
 class DiamonManager : public Component {
-public:
+  public:
     static Ref<DiamonManager> intance;
     static constexpr const char* kKey = "diamon";
     static constexpr float kCountSeconds = 1.0f;
@@ -41,6 +41,6 @@ public:
     // The balance as shown: truncated toward zero, plain decimal.
     static std::string Format(float balance);
 
-private:
+  private:
     void ShowBalance();
 };

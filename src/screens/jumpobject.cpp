@@ -17,7 +17,8 @@ Routine JumpObject::JumpIE(Vec3 destination, float maxHeight, float time) {
     while (JumpProgress <= 1) {
         JumpProgress += Time::deltaTime() / time;
         const float a = std::max(0.0f, std::sin(std::numbers::pi_v<float> * JumpProgress) * maxHeight);
-        gameObject().SetPosition(Vec3::Lerp(start, destination, std::min(JumpProgress, 1.0f)) + Vec3(a, a, 0));
+        gameObject().SetPosition(Vec3::Lerp(start, destination, std::min(JumpProgress, 1.0f)) +
+                                 Vec3(a, a, 0));
         co_await NextFrame();
     }
     gameObject().SetPosition(destination);

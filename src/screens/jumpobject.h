@@ -5,7 +5,7 @@
 #include "platform/runtime.h"
 
 class JumpObject : public Component {
-public:
+  public:
     // 0 at the start of a hop, just above 1 at its end; kept after the hop.
     float JumpProgress = 0;
     // The hop routine last started here; not cleared when it ends.
@@ -15,6 +15,6 @@ public:
     // right and upward at mid-hop; a negative height gives a straight line.
     void Jump(Vec3 destination, float maxHeight, float time);
 
-private:
+  private:
     Routine JumpIE(Vec3 destination, float maxHeight, float time);
 };

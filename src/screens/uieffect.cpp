@@ -28,7 +28,8 @@ Routine UIEffect::SpawnCoin() {
         const float x = Rand().Range(lo.x, hi.x);
         const float y = Rand().Range(lo.y, hi.y);
         const float s = Rand().Range(0.75f, 1.25f);
-        Object* coin = ObjectPooler::Instance ? ObjectPooler::Instance->SpawnFromPool(kPoolTag, spawn, {}) : nullptr;
+        Object* coin =
+            ObjectPooler::Instance ? ObjectPooler::Instance->SpawnFromPool(kPoolTag, spawn, {}) : nullptr;
         if (!coin) continue;
         coin->SetParent(coinParent.get(), true);
         coin->SetLocalScale({0, 0, 0});

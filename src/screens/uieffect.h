@@ -10,7 +10,7 @@
 #include "platform/runtime.h"
 
 class UIEffect : public Component {
-public:
+  public:
     static Ref<UIEffect> intance;
     static constexpr uint32_t kSeed = 200;
     static constexpr int kCoins = 3;
@@ -28,6 +28,6 @@ public:
     // Starts one burst; bursts may overlap.
     void SpawnCoinObj();
 
-private:
+  private:
     Routine SpawnCoin();
 };

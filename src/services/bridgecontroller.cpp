@@ -3,8 +3,11 @@
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "services/communitycontroller.h"
+#include "services/ironcontroller.h"
 
 namespace KorvanePlay::Bridge {
+
+using KorvanePlayMobileAds::IronController;
 
 Ref<BridgeController> BridgeController::instance;
 
@@ -35,21 +38,31 @@ void BridgeController::TrackingDataGame(const std::string& index) {
     Analytics::Attribution().LogEvent(index);
 }
 
-// No advertisement is ever ready yet: every action runs at once and nothing is shown.
+// Without an advertising controller nothing is ever shown: the close action runs at once.
 bool BridgeController::ShowIntersitialAd(Action onClosed) {
     LogInfo("=====ShowIntersitialAd=====");
+    if (IronController::instance) return IronController::instance->ShowIntersitial(std::move(onClosed));
     if (onClosed) onClosed();
     return false;
 }
 
-bool BridgeController::ShowRewardedAd(Action, Action onClosed) {
+bool BridgeController::ShowRewardedAd(Action onRewarded, Action onClosed) {
     LogInfo("=====ShowRewardedAd=====");
+    if (IronController::instance)
+        return IronController::instance->ShowRewarded(std::move(onRewarded), std::move(onClosed));
     if (onClosed) onClosed();
     return false;
 }
 
-void BridgeController::ShowBannerAd() { LogInfo("=====ShowBannerAd====="); }
-void BridgeController::HideBannerAD() { LogInfo("=====HideBannerAD====="); }
+void BridgeController::ShowBannerAd() {
+    LogInfo("=====ShowBannerAd=====");
+    if (IronController::instance) IronController::instance->LoadBanner();
+}
+
+void BridgeController::HideBannerAD() {
+    LogInfo("=====HideBannerAD=====");
+    if (IronController::instance) IronController::instance->HideBanner();
+}
 
 void BridgeController::RateGame(Action onRateRewarded) {
     LogInfo("=====Rate Success=====");

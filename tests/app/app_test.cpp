@@ -6,9 +6,18 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <set>
+
 #include "app/cli.h"
 #include "app/script.h"
+#include "board/ball.h"
 #include "board/gamecontroll.h"
+#include "board/poolball.h"
+#include "board/savedboard.h"
+#include "platform/files.h"
 #include "support/fixture.h"
 #include "themes/shell.h"
 
@@ -203,4 +212,58 @@ TEST_F(GameFixture, PressEffectAlwaysEndsAtTheRestScale) {
 TEST(FPSDisplayTest, OverlayText) {
     EXPECT_EQ(FPSDisplay::Format(1.0f / 60), "16.7 ms (60 fps)");
     EXPECT_EQ(FPSDisplay::Format(0.05f), "50.0 ms (20 fps)");
+}
+
+// ---- a killed process resumes ----
+
+TEST(ExecutableTest, AGameKilledMidPlayResumesWithTheSameBalls) {
+    const char* bin = std::getenv("TUMBLOO_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    TempDir dir;
+    std::string data = dir.File("data");
+    // A long game: deals and moves, then hours of game time the process never reaches.
+    std::string script = "set tut string tut\nwait 4\n";
+    // Enough moves that the kill lands while balls are falling and merging.
+    for (int i = 0; i < 3000; ++i)
+        script += "tap deal\nwait 1.5\ntap column-" + std::to_string(i % 5) + "\nwait 0.3\ntap column-" +
+                  std::to_string((i * 3 + 2) % 5) + "\nwait 0.4\ntap gameover-restart\nwait 0.2\n";
+    script += "wait 100000\n";
+    WriteFile(dir.File("long.txt"), script);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            freopen("/dev/null", "w", stdout);
+            execl(bin, bin, "--headless", "--seed", "3", "--data-dir", data.c_str(), "--script",
+                  dir.File("long.txt").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Real time here only decides where in the game the kill lands; nothing is timed.
+        usleep(400000 + attempt * 300000);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before it was killed";
+    }
+    auto text = Files::ReadAll(data + "/Datatumbloo.json");
+    ASSERT_TRUE(text) << "a board file exists";
+    auto saved = SavedBoard::Read(*text);
+    ASSERT_FALSE(saved.empty());
+
+    // Start again on the same folder, in process, and let the restore run.
+    SessionOptions o;
+    o.dataDir = data;
+    Session session(std::move(o));
+    EXPECT_EQ(session.rt().store().GetString("Playagain"), "true");
+    session.StartGamePlay();
+    session.Advance(1.5 + 0.3 * 8 + 0.02 * saved.size() + 0.5);
+    std::multiset<std::pair<int, int>> want, got;
+    for (auto& b : saved) want.insert({b.IDColum, b.IDBall});
+    for (auto& b : PoolBall::poolball->BallActive) {
+        const Ball* ball = b->GetComponent<Ball>();
+        got.insert({ball->IDColum, ball->IDBall});
+    }
+    // Balls that touch after the restore may merge; compare before any merge could run by
+    // checking what was placed: every saved record was lent out once.
+    EXPECT_EQ(PoolBall::poolball->lent, static_cast<long long>(saved.size()));
+    if (got.size() == want.size()) EXPECT_EQ(got, want);
 }

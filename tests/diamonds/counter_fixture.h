@@ -8,7 +8,7 @@
 #include "support/fixture.h"
 
 class CounterFixture : public GameFixture {
-protected:
+  protected:
     // Starts the game with `balance` stored (no key at all when `stored` is false).
     void Begin(float balance, bool stored = true) {
         Make();
@@ -32,7 +32,8 @@ protected:
     float Stored() { return rt().store().GetFloat("diamon"); }
     std::string Shown() { return DM().diamonText->text; }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) session().Frame();
+        for (int i = 0; i < n; ++i)
+            session().Frame();
     }
 
     Object* counter = nullptr;

@@ -15,9 +15,10 @@ TEST(DiamonFormatTest, WholeNumberTruncatedTowardZero) {
     struct Case {
         float balance;
         const char* shown;
-    } cases[] = {{0, "0"}, {12.7f, "12"}, {12.0f, "12"}, {0.99f, "0"}, {-0.5f, "0"},
+    } cases[] = {{0, "0"},        {12.7f, "12"},        {12.0f, "12"},         {0.99f, "0"}, {-0.5f, "0"},
                  {-12.7f, "-12"}, {1234567, "1234567"}, {1e12f, "2147483647"}, {NAN, "0"}};
-    for (const auto& c : cases) EXPECT_EQ(DiamonManager::Format(c.balance), c.shown) << c.balance;
+    for (const auto& c : cases)
+        EXPECT_EQ(DiamonManager::Format(c.balance), c.shown) << c.balance;
 }
 
 TEST_F(Counter, ShowsTheStoredBalanceWhenItAppears) {
@@ -52,11 +53,13 @@ TEST_F(Counter, AddCountsUpOverOneSecondRefreshingTheTextAt20Hz) {
     }
     EXPECT_EQ(stored.back(), 1010.0f);
     EXPECT_EQ(Shown(), "1010");
-    for (size_t i = 1; i < stored.size(); ++i) EXPECT_GE(stored[i], stored[i - 1]) << "frame " << i + 1;
+    for (size_t i = 1; i < stored.size(); ++i)
+        EXPECT_GE(stored[i], stored[i - 1]) << "frame " << i + 1;
     EXPECT_NEAR(stored[kFps / 2 - 1], 510, 40);  // linear: half way at half a second
-    EXPECT_LT(stored[kFps - 8], 1010.0f);         // still counting shortly before the second is up
+    EXPECT_LT(stored[kFps - 8], 1010.0f);        // still counting shortly before the second is up
     int storeSteps = 0;
-    for (size_t i = 1; i < stored.size(); ++i) storeSteps += stored[i] != stored[i - 1];
+    for (size_t i = 1; i < stored.size(); ++i)
+        storeSteps += stored[i] != stored[i - 1];
     EXPECT_GE(storeSteps, kFps - 5);
     ASSERT_GE(changeFrames.size(), 15u);
     EXPECT_LE(changeFrames.size(), 22u);

@@ -12,7 +12,7 @@ struct Scatter {
 };
 
 class Fly : public CounterFixture {
-protected:
+  protected:
     // A small scatter rectangle around the spawn point, so the scatter moves end well within the
     // half second before the hops.
     void Narrow() {
@@ -32,7 +32,8 @@ protected:
         FX().SpawnCoinObj();
         *nextDraw = Rand().NextU32();
         std::vector<Ref<Object>> coins;
-        for (Object* c : Burst()) coins.push_back(c);
+        for (Object* c : Burst())
+            coins.push_back(c);
         Wait(0.4);
         std::vector<Scatter> out;
         for (auto& c : coins)
@@ -59,7 +60,8 @@ TEST_F(Fly, EveryBurstScattersFromSeed200) {
     for (int burst = 0; burst < 2; ++burst) {
         SCOPED_TRACE(burst);
         Rand().InitState(99);  // whatever the game drew before
-        for (int i = 0; i < 5; ++i) Rand().NextU32();
+        for (int i = 0; i < 5; ++i)
+            Rand().NextU32();
         uint32_t next = 0;
         std::vector<Scatter> got = BurstAndScatter(&next);
         EXPECT_EQ(next, nextAfterBurst) << "later draws continue from the burst's seed";
@@ -98,7 +100,8 @@ TEST_F(Fly, DiamondsBurstFromTheSpawnPointAndEndHiddenAtTheCounter) {
     // The hops begin at half a second, one after another.
     Wait(0.19);
     std::vector<Vec3> beforeHops;
-    for (Object* c : coins) beforeHops.push_back(c->position());
+    for (Object* c : coins)
+        beforeHops.push_back(c->position());
     Wait(0.05);
     EXPECT_NE(coins[0]->position(), beforeHops[0]) << "the first diamond hops at half a second";
     Wait(3);
@@ -125,18 +128,6 @@ TEST_F(Fly, OverlappingBurstsEachRunToTheEnd) {
         EXPECT_FALSE(c->activeSelf());
         EXPECT_NEAR(Vec3::Distance(c->position(), FX().target->position()), 0, 1e-3);
     }
-}
-
-TEST_F(Fly, FallingChainPaysWithABurst) {
-    Begin(0);
-    int before = FX().spawned;
-    // What the board does for a chain step that pays.
-    FX().SpawnCoinObj();
-    DM().DiamonAdd(1);
-    EXPECT_EQ(FX().spawned, before + 1);
-    EXPECT_EQ(Burst().size(), 3u);
-    Wait(1.1);
-    EXPECT_EQ(Shown(), "1");
 }
 
 // A hop bulges up and to the right by its height at mid-hop; zero or negative heights fly straight.

@@ -1,0 +1,35 @@
+#include "layout/ads_layout.h"
+
+#include "app/dump.h"
+#include "layout/layout.h"
+#include "platform/ads.h"
+#include "services/ironcontroller.h"
+
+namespace Layout {
+
+void BuildAdvertising() {
+    using KorvanePlayMobileAds::IronController;
+    if (IronController::instance) return;
+    Object& o = NewObject("IronController");
+    RT().scene.DontDestroyOnLoad(o);
+    Ads::Sdk* sdk = Ads::Override();
+    if (!sdk && !options().adsOff) sdk = &o.AddComponent<Ads::LocalAds>();
+    // The same object holds both, so the SDK never outlives the controller listening to it.
+    o.AddComponent<IronController>().sdk = sdk;
+
+    Dump::AddMember("ads", [] {
+        nlohmann::ordered_json j;
+        IronController* iron = IronController::instance.get();
+        Ads::Sdk* s = iron ? iron->sdk : nullptr;
+        if (s && s->Showing() != Ads::Kind::None)
+            j["showing"] = Ads::KindName(s->Showing());
+        else
+            j["showing"] = nullptr;
+        j["banner"] = s && s->BannerShown();
+        j["interstitialReady"] = s && s->IsInterstitialReady();
+        j["rewardedReady"] = s && s->IsRewardedVideoAvailable();
+        return j;
+    });
+}
+
+}  // namespace Layout
