@@ -15,6 +15,8 @@ std::string Usage() {
            "  --fps-overlay          show the frame-time overlay\n"
            "  --exit-after-first-frame  print the start-up time to the first play frame and exit\n"
            "  --style KEY            ball style: cho, meo, among, ballnumber or water\n"
+           "  --autoplay N           the bot plays N games (headless: as fast as possible, then one JSON line)\n"
+           "  --strategy S           the bot's strategy: greedy (default) or random\n"
            "  --debug-keys           keypad Enter clears every stored value (testing only)\n"
            "  --help                 this text\n";
 }
@@ -38,6 +40,22 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             cl.headless = true;
         } else if (a == "--fps-overlay") {
             cl.fpsOverlay = true;
+        } else if (a == "--autoplay") {
+            if (!value(i, a, &v)) return std::nullopt;
+            int n = 0;
+            auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1 || n > 1000000) {
+                *error = "--autoplay needs a number of games from 1 to 1000000, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.autoplay = n;
+        } else if (a == "--strategy") {
+            if (!value(i, a, &v)) return std::nullopt;
+            if (v != "greedy" && v != "random") {
+                *error = "--strategy is greedy or random, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.strategy = v;
         } else if (a == "--debug-keys") {
             cl.debugKeys = true;
         } else if (a == "--exit-after-first-frame") {
@@ -54,6 +72,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 *error = "--style needs cho, meo, among, ballnumber or water, not '" + cl.style + "'";
                 return std::nullopt;
             }
+        } else if (a == "--ads") { if (!value(i, a, &v)) return std::nullopt; if (v != "off" && v != "local") { *error = "--ads needs off or local, not '" + v + "'"; return std::nullopt; } cl.adsOff = v == "off";
         } else if (a == "--seed") {
             if (!value(i, a, &v)) return std::nullopt;
             unsigned long long s = 0;
@@ -85,6 +104,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             *error = "unknown option '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (cl.autoplay && !cl.script.empty()) {
+        *error = "--autoplay and --script cannot be combined";
+        return std::nullopt;
     }
     if (!cl.script.empty() && !cl.headless) {
         *error = "--script needs --headless";

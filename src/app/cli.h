@@ -17,6 +17,9 @@ struct CommandLine {
     int windowW = 540, windowH = 960;
     bool exitAfterFirstFrame = false;
     bool debugKeys = false;
+    bool adsOff = false;  // --ads off|local
+    int autoplay = 0;  // games for the bot to play; 0: a person plays
+    std::string strategy = "greedy";
     std::string style;  // stored under "style" before the play screen is made
 };
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/autoplay.h"
 #include "app/cli.h"
 #include "app/script.h"
 #include "app/session.h"
@@ -21,6 +22,7 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started) {
     SessionOptions so;
     so.dataDir = cl.dataDir;
     so.seed = cl.seedGiven ? cl.seed : 1;
+    uint32_t so_seed = so.seed;
     so.headless = true;
     so.screenW = cl.windowW;
     so.screenH = cl.windowH;
@@ -59,6 +61,11 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started) {
     }
     if (!cl.style.empty()) session.rt().store().SetString("style", cl.style);
     session.Start();
+    if (cl.autoplay > 0) {
+        auto strategy = cl.strategy == "random" ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy;
+        std::cout << RunAutoplay(session, cl.autoplay, strategy, so_seed) << "\n";
+        return 0;
+    }
     if (cl.exitAfterFirstFrame) {
         while (session.rt().screens.current() != "GamePlay") session.Frame();
         session.Frame();
@@ -102,6 +109,10 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
     rt.SetRenderer(window.renderer());
     if (!cl.style.empty()) rt.store().SetString("style", cl.style);
     session.Start();
+    std::unique_ptr<AutoPlayer> bot;
+    if (cl.autoplay > 0)
+        bot = std::make_unique<AutoPlayer>(
+            session, cl.strategy == "random" ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy, so.seed);
     auto last = SteadyClock::now();
     bool reported = false;
     double shotAt = 3.0;
@@ -114,7 +125,12 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
         last = now;
         // A long stall (a dragged window) must not become one huge step.
         dt = std::clamp(dt, 0.0, 0.1);
-        session.Frame(dt);
+        if (bot) {
+            bot->Step();  // one fixed frame per presented frame: the bot plays at normal speed
+            if (bot->finished(cl.autoplay)) return 0;
+        } else {
+            session.Frame(dt);
+        }
         if (!reported && rt.screens.current() == "GamePlay") {
             reported = true;
             if (cl.exitAfterFirstFrame) {
@@ -155,5 +171,6 @@ int main(int argc, char** argv) {
     }
     Log::Init(Files::Join(dataDir, "tumbloo.log"), cl->headless ? Log::Level::Warning : Log::Level::Info);
     KorvanePlay::Bridge::BridgeController::debugKeys() = cl->debugKeys;
+    KorvanePlay::Bridge::BridgeController::adsOff() = cl->adsOff;
     return cl->headless ? RunHeadless(*cl, started) : RunWindow(*cl, started);
 }

@@ -36,6 +36,8 @@ void AddScore(int amount) {
 }
 }  // namespace
 
+long long Ball::mergeCount = 0;
+
 void Ball::Awake() {
     BallText = gameObject().GetComponentInChildren<Text>();
     if (!NumberText) NumberText = BallText;
@@ -114,6 +116,7 @@ void Ball::OnTriggerEnter2D(BoxCollider& other) {
 
 void Ball::LandingMerge(Ball& upper) {
     if (!Gamecontroll::intance) return;
+    ++mergeCount;
     int n = IDBall + 1;
     IDBall = n;
     AudioControll::PlayEffect(&AudioControll::Hop);
@@ -164,6 +167,7 @@ void Ball::FallingMerge(Ball& lower) {
     if (!Gamecontroll::intance) return;
     RT().routines.Stop(ReturnCanChoiseCo);
     ReturnCanChoiseCo = {};
+    ++mergeCount;
     int n = lower.IDBall + 1;
     lower.IDBall = n;
     AudioControll::PlayEffect(&AudioControll::Hop);

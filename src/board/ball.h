@@ -21,6 +21,8 @@ public:
     std::string ball = "ball";
     std::string cl = "cl";
     RoutineHandle ReturnCanChoiseCo;
+    // Merges made since the process started (read by the autoplay statistics).
+    static long long mergeCount;
 
     void Awake() override;
     void SetValue();

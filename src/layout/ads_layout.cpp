@@ -1,8 +1,8 @@
 #include "layout/ads_layout.h"
 
 #include "app/dump.h"
-#include "layout/layout.h"
 #include "platform/ads.h"
+#include "services/bridgecontroller.h"
 #include "services/ironcontroller.h"
 
 namespace Layout {
@@ -13,7 +13,7 @@ void BuildAdvertising() {
     Object& o = NewObject("IronController");
     RT().scene.DontDestroyOnLoad(o);
     Ads::Sdk* sdk = Ads::Override();
-    if (!sdk && !options().adsOff) sdk = &o.AddComponent<Ads::LocalAds>();
+    if (!sdk && !KorvanePlay::Bridge::BridgeController::adsOff()) sdk = &o.AddComponent<Ads::LocalAds>();
     // The same object holds both, so the SDK never outlives the controller listening to it.
     o.AddComponent<IronController>().sdk = sdk;
 

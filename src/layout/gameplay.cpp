@@ -11,6 +11,7 @@
 #include "layout/styles_layout.h"
 #include "layout/panels_layout.h"
 #include "layout/widgets.h"
+#include "layout/diamonds_layout.h"
 #include "layout/sounds.h"
 #include "platform/particles.h"
 #include "player/datacontroll.h"
@@ -187,12 +188,7 @@ void BuildGamePlay() {
     fx.pools.push_back({"deleteball", [](Object* p) -> Object& {
                             return MakeBurst(p, "deleteball", {Color::Hex(0xff6b6b), Color::Hex(0xc8d6e5)}, 16, 30);
                         }, 8});
-    fx.pools.push_back({"diamonimage", [](Object* p) -> Object& {
-                            Object& o = NewObject("diamonimage", p);
-                            o.SetSize({70, 70});
-                            AddImage(o, PlainArt::Disc(Color::Hex(0x48dbfb)));
-                            return o;
-                        }, 10});
+    fx.pools.push_back({"diamonimage", [](Object* p) -> Object& { return MakeDiamondImage(p); }, 10});
 
     // The information bar.
     Object& info = Node("InfoBar", &canvas, {0, 850}, {1080, 180});
@@ -213,15 +209,7 @@ void BuildGamePlay() {
     bar.BestLeveltext = &Label("best-level", &info, {400, -25}, {120, 90}, "0", 44, Color::Hex(0xffc94a));
 
     // The diamond counter, under the bar on the left.
-    Object& diamonds = Node("diamonds", &canvas, {-400, 690}, {240, 90});
-    AddImage(diamonds, PlainArt::RoundedRect({240, 90}, Color::Hex(0x1b1030, 0.6f), 0.5f));
-    AddImage(Node("diamond-icon", &diamonds, {-80, 0}, {60, 60}), PlainArt::Disc(Color::Hex(0x48dbfb)));
-    auto& dm = diamonds.AddComponent<DiamonManager>();
-    dm.diamonText = &Label("diamon", &diamonds, {30, 0}, {150, 80}, "0", 52);
-    Object& addInfo = Node("diamonaddinfor", &diamonds, {30, -80}, {150, 70});
-    dm.diamonaddinfor = &AddText(addInfo, "+1", 48, Color::Hex(0x48dbfb));
-    RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
-    NewObject("UIEffect", &diamonds).AddComponent<UIEffect>();
+    BuildDiamondCounter(canvas);
 
     // Combo label and falling-chain badge (hidden until a combo runs).
     Object& comboObj = Node("combo", &canvas, {0, 560}, {700, 110});

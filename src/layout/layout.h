@@ -19,7 +19,6 @@ constexpr float kBallGravityScale = 8.0f;
 
 struct Options {
     bool fpsOverlay = false;
-    bool adsOff = false;  // no advertisement is ever ready
 };
 Options& options();
 

@@ -75,6 +75,7 @@ void FillTables(Stylecontroll& s) {
     s.QueBall = Art::Column(ArtStyle(T::ballnumber));
     s.QueWater = Art::Column(ArtStyle(T::water));
     for (int t = 0; t < Stylecontroll::kTypeCount; ++t) s.Backgrounds[size_t(t)] = Art::Background(ArtStyle(T(t)));
+    s.gameObject().AddComponent<ThemeTexts>();
     s.countdownColorHook = [](Color c) {
         if (LostClock::intance) LostClock::intance->color = c;
     };
@@ -93,6 +94,14 @@ void BuildDecorations(Stylecontroll& s, Object& parent) {
         // Transparent until a style gives the slot a picture.
         s.Style.push_back(&Layout::AddImage(o, nullptr, false, Color(1, 1, 1, 0)));
     }
+}
+
+void ThemeTexts::Awake() {
+    auto* s = gameObject().GetComponent<Stylecontroll>();
+    if (!s) return;
+    for (const char* name : kThemeTextObjects)
+        if (Object* o = RT().scene.Find(name))
+            if (auto* t = o->GetComponentInChildren<Text>()) s->_colorTextthemme.push_back(t);
 }
 
 void NumberLook::Update() {

@@ -16,7 +16,10 @@ struct Slot {
     float size;
 };
 inline constexpr Slot kDecorationSlots[5] = {
-    {{-440, 520}, 140}, {{440, 520}, 140}, {{-425, -800}, 150}, {{425, -800}, 150}, {{0, 470}, 110}};
+    {{-450, 525}, 130}, {{450, 525}, 130}, {{-425, -800}, 150}, {{425, -800}, 150}, {{0, 470}, 110}};
+// Texts drawn straight on the background, so their colour follows the style (found by object name
+// once the screen is built).
+inline constexpr const char* kThemeTextObjects[] = {"Tut1"};
 
 Art::Style ArtStyle(Stylecontroll::Type t);
 // The style of the stored "style" key ("meo" for none or an unknown one).
@@ -28,6 +31,12 @@ std::vector<Stylecontroll::BallStyle> BallTable(Art::Style style, bool waterBott
 void FillTables(Stylecontroll& s);
 // Makes the decoration slots under `parent` (draw them before the board) and hands them to `s`.
 void BuildDecorations(Stylecontroll& s, Object& parent);
+
+// Hands the texts of kThemeTextObjects to the controller before it applies the first style.
+class ThemeTexts : public Component {
+public:
+    void Awake() override;
+};
 
 // Keeps a ball's number outline in step with the current style (ball redraws set only its colour).
 class NumberLook : public Component {

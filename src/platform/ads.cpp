@@ -248,7 +248,8 @@ void LocalAds::Build() {
     close.AddComponent<Button>().AddListener([self] {
         if (self) self->PressClose();
     });
-    Words(Part("ad-close-label", &close, {0, 0}, {160, 160}), "", 64);
+    // A rewarded video may be closed at any time; it just pays nothing before its end.
+    Words(Part("ad-close-label", &close, {0, 0}, {160, 160}), showing_ == Kind::Rewarded ? "X" : "", 64);
 }
 
 void LocalAds::Refresh() {
@@ -273,7 +274,6 @@ void LocalAds::Refresh() {
         float left = kRewardedLength - shownFor_;
         std::string secs = std::to_string(static_cast<int>(std::ceil(std::max(0.0f, left))));
         if (countdown) countdown->text = rewardGranted_ ? "reward earned" : "reward in " + secs;
-        if (closeLabel) closeLabel->text = "X";
         if (Object* p = c->FindChild("ad-progress"))
             p->GetComponent<Image>()->fillAmount = std::clamp(shownFor_ / kRewardedLength, 0.0f, 1.0f);
     }

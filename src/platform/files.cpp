@@ -82,7 +82,7 @@ bool EnsureDir(const std::string& dir, std::string* error) {
     return true;
 }
 
-bool WriteAtomic(const std::string& path, const std::string& contents, std::string* error) {
+bool WriteAtomic(const std::string& path, const std::string& contents, std::string* error, bool sync) {
     const std::string tmp = path + ".tmp-" + std::to_string(::getpid());
     auto fail = [&](const std::string& what, int err, bool created) {
         if (created) ::unlink(tmp.c_str());
@@ -98,14 +98,14 @@ bool WriteAtomic(const std::string& path, const std::string& contents, std::stri
         std::fclose(f);
         return fail("cannot write", err, true);
     }
-    if (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0) {
+    if (std::fflush(f) != 0 || (sync && ::fsync(fileno(f)) != 0)) {
         int err = errno;
         std::fclose(f);
         return fail("cannot flush", err, true);
     }
     if (std::fclose(f) != 0) return fail("cannot close", errno, true);
     if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace", errno, true);
-    SyncDir(ParentOf(path));
+    if (sync) SyncDir(ParentOf(path));
     return true;
 }
 

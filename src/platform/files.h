@@ -11,7 +11,10 @@ namespace Files {
 std::string DefaultDataDir();
 // Creates the folder and its parents; false (with a reason in `error`) when it cannot.
 bool EnsureDir(const std::string& dir, std::string* error = nullptr);
-bool WriteAtomic(const std::string& path, const std::string& contents, std::string* error = nullptr);
+// `sync` false skips the flush to the disk: the replace is still all-or-nothing for a crash of
+// the process, only a power cut may lose the newest version (files rewritten every frame).
+bool WriteAtomic(const std::string& path, const std::string& contents, std::string* error = nullptr,
+                 bool sync = true);
 std::optional<std::string> ReadAll(const std::string& path);
 bool Exists(const std::string& path);
 std::string Join(const std::string& dir, const std::string& name);

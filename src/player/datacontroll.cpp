@@ -47,7 +47,7 @@ void DataControll::FlushBoard() {
         }
     }
     std::string error;
-    if (!Files::WriteAtomic(Paths::DataFile(SavedBoard::kFileName), SavedBoard::Write(record), &error))
+    if (!Files::WriteAtomic(Paths::DataFile(SavedBoard::kFileName), SavedBoard::Write(record), &error, false))
         LogError("could not save the board: " + error);
     else
         ++boardWrites_;

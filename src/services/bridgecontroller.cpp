@@ -16,6 +16,11 @@ bool& BridgeController::debugKeys() {
     return on;
 }
 
+bool& BridgeController::adsOff() {
+    static bool off = false;
+    return off;
+}
+
 void BridgeController::Awake() {
     if (instance) {
         Destroy(gameObject());

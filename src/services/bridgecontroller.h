@@ -18,6 +18,8 @@ public:
 
     // Keypad Enter clears the whole store; only when the game was started with --debug-keys.
     static bool& debugKeys();
+    // --ads off: no advertisement is ever ready, so every advertising request runs its action at once.
+    static bool& adsOff();
 
     void Awake() override;
     void Update() override;

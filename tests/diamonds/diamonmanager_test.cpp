@@ -144,7 +144,9 @@ TEST_F(Counter, MidCountTheTextShowsTheTruncatedStoredValue) {
     for (int f = 0; f < kFps; ++f) {
         std::string before = Shown();
         session().Frame();
-        if (Shown() != before) EXPECT_EQ(Shown(), DiamonManager::Format(Stored()));
+        if (Shown() != before) {
+            EXPECT_EQ(Shown(), DiamonManager::Format(Stored()));
+        }
     }
     Wait(0.2);
     EXPECT_EQ(Shown(), "13");
