@@ -90,6 +90,7 @@ void Gamecontroll::GameOverFull() {
     if (_GameOverPanel) _GameOverPanel->SetActive(true);
     ChangeColor(false);
     if (LostClock::intance) LostClock::intance->Active(0, false, 0);
+    if (DataControll::intance) DataControll::intance->HoldBoardFile();
     if (PoolBall::poolball) {
         auto copy = PoolBall::poolball->BallActive;
         for (auto& b : copy)

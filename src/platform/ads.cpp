@@ -10,9 +10,12 @@ namespace Ads {
 
 const char* KindName(Kind k) {
     switch (k) {
-        case Kind::Interstitial: return "interstitial";
-        case Kind::Rewarded: return "rewarded";
-        case Kind::None: break;
+        case Kind::Interstitial:
+            return "interstitial";
+        case Kind::Rewarded:
+            return "rewarded";
+        case Kind::None:
+            break;
     }
     return "";
 }
@@ -24,18 +27,34 @@ Sdk*& OverrideSlot() {
 }
 }  // namespace
 
-Sdk* Override() { return OverrideSlot(); }
-ScopedOverride::ScopedOverride(Sdk& sdk) : previous_(OverrideSlot()) { OverrideSlot() = &sdk; }
-ScopedOverride::~ScopedOverride() { OverrideSlot() = previous_; }
+Sdk* Override() {
+    return OverrideSlot();
+}
+ScopedOverride::ScopedOverride(Sdk& sdk) : previous_(OverrideSlot()) {
+    OverrideSlot() = &sdk;
+}
+ScopedOverride::~ScopedOverride() {
+    OverrideSlot() = previous_;
+}
 
 // ---- LocalAds ----
 
-void LocalAds::SetClientSideCallbacks(bool on) { LogInfo(std::string("test ads: client-side callbacks ") + (on ? "on" : "off")); }
+void LocalAds::SetClientSideCallbacks(bool on) {
+    LogInfo(std::string("test ads: client-side callbacks ") + (on ? "on" : "off"));
+}
 // A fixed, obviously fake identifier: this build has no device advertising id.
-std::string LocalAds::AdvertiserId() { return "00000000-0000-4000-8000-000000000000"; }
-void LocalAds::ValidateIntegration() { LogInfo("test ads: integration is the built-in test advertiser"); }
-void LocalAds::SetConsent(bool consent) { LogInfo(std::string("test ads: consent ") + (consent ? "given" : "refused")); }
-void LocalAds::SetUserId(const std::string& id) { LogInfo("test ads: user id " + id); }
+std::string LocalAds::AdvertiserId() {
+    return "00000000-0000-4000-8000-000000000000";
+}
+void LocalAds::ValidateIntegration() {
+    LogInfo("test ads: integration is the built-in test advertiser");
+}
+void LocalAds::SetConsent(bool consent) {
+    LogInfo(std::string("test ads: consent ") + (consent ? "given" : "refused"));
+}
+void LocalAds::SetUserId(const std::string& id) {
+    LogInfo("test ads: user id " + id);
+}
 void LocalAds::ShouldTrackNetworkState(bool) {}
 
 void LocalAds::Init(const std::string& appKey) {

@@ -34,7 +34,7 @@ enum class BannerPosition { Bottom };
 
 // Every event defaults to doing nothing, so a listener overrides what it relies on.
 class Listener {
-public:
+  public:
     virtual ~Listener() = default;
     virtual void OnBannerLoaded() {}
     virtual void OnBannerLoadFailed(const Error&) {}
@@ -62,7 +62,7 @@ public:
 };
 
 class Sdk {
-public:
+  public:
     virtual ~Sdk() = default;
 
     // Set-up, in the order a game calls it.
@@ -96,7 +96,7 @@ public:
 
 // Nothing ever loads: every advertisement request finds none ready.
 class OffAds : public Sdk {
-public:
+  public:
     void SetClientSideCallbacks(bool) override {}
     std::string AdvertiserId() override { return ""; }
     void ValidateIntegration() override {}
@@ -122,7 +122,7 @@ public:
 // own canvas ("AdsCanvas"), rebuilt as the newest root whenever something else was created after
 // it, so they are always drawn, and hit-tested, on top of the game.
 class LocalAds : public Component, public Sdk {
-public:
+  public:
     static constexpr float kInterstitialCloseAfter = 2;  // seconds before ad-close works
     static constexpr float kRewardedLength = 5;          // seconds a rewarded video runs
     static constexpr float kBannerHeight = 150;          // canvas units at the bottom of the canvas
@@ -157,7 +157,7 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     // A pending load; < 0 when none.
     struct Pending {
         float left = -1;
@@ -167,9 +167,9 @@ private:
     void InterstitialArrived();
     void RewardedArrived();
     void Open(Kind kind);
-    void Present();   // makes the canvas match the state
-    void Build();     // the canvas from scratch, as the newest root
-    void Refresh();   // texts, fills and buttons of the current canvas
+    void Present();  // makes the canvas match the state
+    void Build();    // the canvas from scratch, as the newest root
+    void Refresh();  // texts, fills and buttons of the current canvas
 
     Listener* listener_ = nullptr;
     bool initialized_ = false;
@@ -188,7 +188,7 @@ private:
 // For tests: loads answer at once as told, shows open as told, and the test sends the rest of the
 // events (reward, close) in the order it wants.
 class ScriptedAds : public Sdk {
-public:
+  public:
     // What the next loads and shows do.
     bool bannerLoads = true;
     bool interstitialLoads = true;
@@ -227,7 +227,7 @@ public:
     Kind Showing() const override { return showing_; }
     bool BannerShown() const override { return bannerShown_; }
 
-private:
+  private:
     Kind showing_ = Kind::None;
     bool bannerShown_ = false;
 };
@@ -236,13 +236,13 @@ private:
 // SDK is used instead of the local or off one.
 Sdk* Override();
 class ScopedOverride {
-public:
+  public:
     explicit ScopedOverride(Sdk& sdk);
     ~ScopedOverride();
     ScopedOverride(const ScopedOverride&) = delete;
     ScopedOverride& operator=(const ScopedOverride&) = delete;
 
-private:
+  private:
     Sdk* previous_;
 };
 

@@ -33,7 +33,9 @@ void DataControll::SaveData() {
     SaveDataBall();
 }
 
-void DataControll::SaveDataBall() { boardDirty_ = true; }
+void DataControll::SaveDataBall() {
+    if (!held_) boardDirty_ = true;
+}
 
 void DataControll::FlushBoard() {
     if (!boardDirty_ || !HasRuntime()) return;

@@ -39,8 +39,12 @@ public:
     // Writes a pending board file now (end of frame, pause, shutdown).
     void FlushBoard();
     long long boardWrites() const { return boardWrites_; }
+    // Game over keeps the last board file (the lost board comes back if the app is closed now).
+    void HoldBoardFile() { held_ = true, boardDirty_ = false; }
+    bool boardHeld() const { return held_; }
 
 private:
     bool boardDirty_ = false;
+    bool held_ = false;
     long long boardWrites_ = 0;
 };

@@ -99,9 +99,17 @@ void BridgeController::ShowTwitter(Action onTwitterRewarded) {
     if (onTwitterRewarded) onTwitterRewarded();
 }
 
-void BridgeController::ShowLeaderBoard() { LogInfo("=====ShowLeaderBoard====="); }
-void BridgeController::ShowWebsite() { LogInfo("=====ShowWebsite====="); }
-void BridgeController::CheckTutComplete(bool) { LogInfo("=====CheckTutComplete====="); }
-void BridgeController::PublishHighScore(int) { LogInfo("=====PublishHighScore====="); }
+void BridgeController::ShowLeaderBoard() {
+    LogInfo("=====ShowLeaderBoard=====");
+}
+void BridgeController::ShowWebsite() {
+    LogInfo("=====ShowWebsite=====");
+}
+void BridgeController::CheckTutComplete(bool) {
+    LogInfo("=====CheckTutComplete=====");
+}
+void BridgeController::PublishHighScore(int) {
+    LogInfo("=====PublishHighScore=====");
+}
 
 }  // namespace KorvanePlay::Bridge

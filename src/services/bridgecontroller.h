@@ -9,7 +9,7 @@
 namespace KorvanePlay::Bridge {
 
 class BridgeController : public Component {
-public:
+  public:
     static Ref<BridgeController> instance;
     using Action = std::function<void()>;
 

@@ -13,22 +13,33 @@ constexpr const char* kTimeShowAdDefault = "TimeShowAdDefault";
 constexpr const char* kOpenAdsOnAwake = "OpenAdsOnAwake";
 constexpr float kTimeShowAdFallback = 45;
 
-std::string ErrorText(const Ads::Error& e) { return "error " + std::to_string(e.code) + ": " + e.description; }
+std::string ErrorText(const Ads::Error& e) {
+    return "error " + std::to_string(e.code) + ": " + e.description;
+}
 }  // namespace
 
 float IronController::TimeShowAdDefault() {
     return Prefs::HasKey(kTimeShowAdDefault) ? Prefs::GetFloat(kTimeShowAdDefault) : kTimeShowAdFallback;
 }
-void IronController::TimeShowAdDefault(float seconds) { Prefs::SetFloat(kTimeShowAdDefault, seconds); }
-int IronController::OpenAdsOnAwake() { return Prefs::GetInt(kOpenAdsOnAwake); }
-void IronController::OpenAdsOnAwake(int value) { Prefs::SetInt(kOpenAdsOnAwake, value); }
-
-bool IronController::IsValidAppKey(const std::string& key) {
-    return key.size() == 8 &&
-           std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+void IronController::TimeShowAdDefault(float seconds) {
+    Prefs::SetFloat(kTimeShowAdDefault, seconds);
+}
+int IronController::OpenAdsOnAwake() {
+    return Prefs::GetInt(kOpenAdsOnAwake);
+}
+void IronController::OpenAdsOnAwake(int value) {
+    Prefs::SetInt(kOpenAdsOnAwake, value);
 }
 
-float IronController::Now() { return static_cast<float>(Time::time()); }
+bool IronController::IsValidAppKey(const std::string& key) {
+    return key.size() == 8 && std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+float IronController::Now() {
+    return static_cast<float>(Time::time());
+}
 
 Ads::Sdk& IronController::Sdk() {
     // Without an SDK nothing is ever ready, which every caller already copes with.
@@ -36,11 +47,17 @@ Ads::Sdk& IronController::Sdk() {
     return sdk ? *sdk : off;
 }
 
-void IronController::Awake() { instance = this; }
+void IronController::Awake() {
+    instance = this;
+}
 
-void IronController::Start() { InitializeAds(); }
+void IronController::Start() {
+    InitializeAds();
+}
 
-void IronController::OnApplicationPause(bool pause) { Sdk().OnApplicationPause(pause); }
+void IronController::OnApplicationPause(bool pause) {
+    Sdk().OnApplicationPause(pause);
+}
 
 void IronController::InitializeAds() {
     if (initialized) return;
@@ -69,11 +86,21 @@ void IronController::SetAdsData(float _timeIntersitialDefault, int openAdsOnAwak
     LoadInterstitial();
 }
 
-void IronController::LoadBanner() { Sdk().LoadBanner(Ads::BannerSize::Banner, Ads::BannerPosition::Bottom); }
-void IronController::HideBanner() { Sdk().HideBanner(); }
-void IronController::LoadInterstitial() { Sdk().LoadInterstitial(); }
-bool IronController::IsInterstitialAvailable() { return Sdk().IsInterstitialReady(); }
-bool IronController::IsRewardVideoAvailable() { return Sdk().IsRewardedVideoAvailable(); }
+void IronController::LoadBanner() {
+    Sdk().LoadBanner(Ads::BannerSize::Banner, Ads::BannerPosition::Bottom);
+}
+void IronController::HideBanner() {
+    Sdk().HideBanner();
+}
+void IronController::LoadInterstitial() {
+    Sdk().LoadInterstitial();
+}
+bool IronController::IsInterstitialAvailable() {
+    return Sdk().IsInterstitialReady();
+}
+bool IronController::IsRewardVideoAvailable() {
+    return Sdk().IsRewardedVideoAvailable();
+}
 
 bool IronController::isCheckTimeShowInter() const {
     if (Now() - lastTimeShowAds >= TimeShowAdDefault()) return true;
@@ -143,22 +170,38 @@ void IronController::OnBannerLoadFailed(const Ads::Error& e) {
     LogInfo("ads: banner load failed, " + ErrorText(e));
     RT().routines.Start(this, ReloadBanner());
 }
-void IronController::OnBannerClicked() { LogInfo("ads: banner clicked"); }
-void IronController::OnBannerScreenPresented() { LogInfo("ads: banner screen presented"); }
-void IronController::OnBannerScreenDismissed() { LogInfo("ads: banner screen dismissed"); }
-void IronController::OnBannerLeftApplication() { LogInfo("ads: banner left application"); }
+void IronController::OnBannerClicked() {
+    LogInfo("ads: banner clicked");
+}
+void IronController::OnBannerScreenPresented() {
+    LogInfo("ads: banner screen presented");
+}
+void IronController::OnBannerScreenDismissed() {
+    LogInfo("ads: banner screen dismissed");
+}
+void IronController::OnBannerLeftApplication() {
+    LogInfo("ads: banner left application");
+}
 
-void IronController::OnInterstitialReady() { LogInfo("ads: interstitial ready"); }
+void IronController::OnInterstitialReady() {
+    LogInfo("ads: interstitial ready");
+}
 void IronController::OnInterstitialLoadFailed(const Ads::Error& e) {
     LogInfo("ads: interstitial load failed, " + ErrorText(e));
     RT().routines.Start(this, ReloadInterstitial());
 }
-void IronController::OnInterstitialOpened() { LogInfo("ads: interstitial opened"); }
-void IronController::OnInterstitialShowSucceeded() { LogInfo("ads: interstitial show succeeded"); }
+void IronController::OnInterstitialOpened() {
+    LogInfo("ads: interstitial opened");
+}
+void IronController::OnInterstitialShowSucceeded() {
+    LogInfo("ads: interstitial show succeeded");
+}
 void IronController::OnInterstitialShowFailed(const Ads::Error& e) {
     LogInfo("ads: interstitial show failed, " + ErrorText(e));
 }
-void IronController::OnInterstitialClicked() { LogInfo("ads: interstitial clicked"); }
+void IronController::OnInterstitialClicked() {
+    LogInfo("ads: interstitial clicked");
+}
 void IronController::OnInterstitialClosed() {
     LogInfo("ads: interstitial closed");
     LoadInterstitial();
@@ -172,9 +215,15 @@ void IronController::OnRewardedVideoAvailabilityChanged(bool available) {
     LogInfo(std::string("ads: rewarded video availability changed, value = ") +
             (available ? "true" : "false"));
 }
-void IronController::OnRewardedVideoOpened() { LogInfo("ads: rewarded video opened"); }
-void IronController::OnRewardedVideoStarted() { LogInfo("ads: rewarded video started"); }
-void IronController::OnRewardedVideoEnded() { LogInfo("ads: rewarded video ended"); }
+void IronController::OnRewardedVideoOpened() {
+    LogInfo("ads: rewarded video opened");
+}
+void IronController::OnRewardedVideoStarted() {
+    LogInfo("ads: rewarded video started");
+}
+void IronController::OnRewardedVideoEnded() {
+    LogInfo("ads: rewarded video ended");
+}
 void IronController::OnRewardedVideoRewarded(const Ads::Placement& p) {
     LogInfo("ads: rewarded video rewarded, amount = " + std::to_string(p.rewardAmount) +
             " name = " + p.rewardName);

@@ -13,7 +13,7 @@
 namespace KorvanePlayMobileAds {
 
 class IronController : public Component, public Ads::Listener {
-public:
+  public:
     using Action = std::function<void()>;
     static Ref<IronController> instance;
     static constexpr const char* kDefaultAppKey = "4be07a12";
@@ -81,7 +81,7 @@ public:
     void OnRewardedVideoShowFailed(const Ads::Error& e) override;
     void OnRewardedVideoClosed() override;
 
-private:
+  private:
     static float Now();
     Ads::Sdk& Sdk();
     Routine ReloadBanner();

@@ -23,13 +23,13 @@ namespace {
 
 // Writes down every pause and resume the app receives.
 class PauseLog : public Component {
-public:
+  public:
     std::vector<bool> pauses;
     void OnApplicationPause(bool pause) override { pauses.push_back(pause); }
 };
 
 class AdsFixture : public GameFixture {
-protected:
+  protected:
     // Starts the game with the scripted SDK (or the local test advertiser) behind the controller.
     void Begin(bool local = false) {
         if (!local) use_.emplace(sdk);
@@ -62,9 +62,9 @@ struct Counts {
 
 TEST_F(AdsFixture, InitialisationConfiguresTheSdkOnceWithTheDefaultKey) {
     Begin();
-    EXPECT_EQ(sdk.calls, (std::vector<std::string>{"SetClientSideCallbacks", "AdvertiserId", "ValidateIntegration",
-                                                   "SetConsent", "SetUserId", "Init", "ShouldTrackNetworkState",
-                                                   "SetListener"}));
+    EXPECT_EQ(sdk.calls, (std::vector<std::string>{"SetClientSideCallbacks", "AdvertiserId",
+                                                   "ValidateIntegration", "SetConsent", "SetUserId", "Init",
+                                                   "ShouldTrackNetworkState", "SetListener"}));
     EXPECT_EQ(sdk.appKey, "4be07a12");
     Iron().InitializeAds();
     EXPECT_EQ(sdk.Count("Init"), 1);
@@ -76,9 +76,10 @@ TEST(IronControllerKey, OnlyEightLowerCaseHexDigitsAreAnAppKey) {
     struct Case {
         const char* key;
         bool valid;
-    } cases[] = {{"4be07a12", true}, {"00000000", true}, {"4BE07A12", false}, {"4be07a1", false},
+    } cases[] = {{"4be07a12", true},   {"00000000", true},  {"4BE07A12", false}, {"4be07a1", false},
                  {"4be07a123", false}, {"4be07g12", false}, {"", false}};
-    for (auto& c : cases) EXPECT_EQ(IronController::IsValidAppKey(c.key), c.valid) << c.key;
+    for (auto& c : cases)
+        EXPECT_EQ(IronController::IsValidAppKey(c.key), c.valid) << c.key;
 }
 
 TEST_F(AdsFixture, StoredTimingDefaultsThenKeepsTheLastAppliedValuesAcrossRuns) {
@@ -107,11 +108,7 @@ TEST_F(AdsFixture, InterstitialGateOpensAfterTheIntervalOrForTheFirstAdWhenAllow
         double after;  // seconds after the settings were applied
         bool shown;
     } cases[] = {
-        {45, 0, 30, false},
-        {45, 0, 45.1, true},
-        {45, 1, 0, true},
-        {10, 0, 9.5, false},
-        {10, 0, 10.5, true},
+        {45, 0, 30, false}, {45, 0, 45.1, true}, {45, 1, 0, true}, {10, 0, 9.5, false}, {10, 0, 10.5, true},
     };
     for (auto& c : cases) {
         Restart();
@@ -121,8 +118,8 @@ TEST_F(AdsFixture, InterstitialGateOpensAfterTheIntervalOrForTheFirstAdWhenAllow
         Wait(c.after);
         Counts n;
         bool shown = Bridge().ShowIntersitialAd([&] { ++n.closed; });
-        std::string what = "interval " + std::to_string(c.interval) + " awake " + std::to_string(c.openOnAwake) +
-                           " after " + std::to_string(c.after);
+        std::string what = "interval " + std::to_string(c.interval) + " awake " +
+                           std::to_string(c.openOnAwake) + " after " + std::to_string(c.after);
         EXPECT_EQ(shown, c.shown) << what;
         // Not shown: the caller's continuation has already run.
         EXPECT_EQ(n.closed, c.shown ? 0 : 1) << what;
@@ -199,7 +196,8 @@ TEST_F(AdsFixture, RewardedVideoRunsExactlyOneActionByWhetherTheRewardCameBefore
         if (c.shown) {
             EXPECT_EQ(n.rewarded + n.closed, 0) << c.name << ": nothing runs before the close";
         }
-        for (const char* e = c.events; *e; ++e) *e == 'R' ? sdk.Reward() : sdk.Close();
+        for (const char* e = c.events; *e; ++e)
+            *e == 'R' ? sdk.Reward() : sdk.Close();
         EXPECT_EQ(n.rewarded, c.expect.rewarded) << c.name;
         EXPECT_EQ(n.closed, c.expect.closed) << c.name;
 
@@ -378,6 +376,7 @@ TEST_F(AdsFixture, DealWithAnInterstitialReadyShowsItThenDealsWhenClosed) {
     EXPECT_TRUE(Ads()["showing"].is_null());
     Wait(3);
     EXPECT_EQ(dealt(), 15);  // an empty board gets three rows
-    for (auto& col : Columns()) EXPECT_FALSE(col.empty());
+    for (auto& col : Columns())
+        EXPECT_FALSE(col.empty());
     EXPECT_FALSE(SettingPanel::intance->_active);
 }

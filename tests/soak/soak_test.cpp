@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "app/autoplay.h"
+#include "board/ball.h"
+#include "board/columcontroll.h"
+#include "board/gamecontroll.h"
+#include "board/poolball.h"
+#include "board/savedboard.h"
+#include "layout/layout.h"
+#include "platform/files.h"
+#include "player/datacontroll.h"
+#include "support/fixture.h"
+
+namespace {
+// Checks the board's invariants after every frame; the first failure names the seed and frame.
+class Invariants {
+public:
+    Invariants(Runtime& rt, uint32_t seed) : rt_(rt), seed_(seed) {}
+
+    std::string Check() {
+        Gamecontroll* g = Gamecontroll::intance.get();
+        PoolBall* pool = PoolBall::poolball.get();
+        if (!g || !pool) return "";
+        std::string where = " (seed " + std::to_string(seed_) + ", frame " + std::to_string(rt_.time.frameCount) + ")";
+        if (pool->BallActive.size() + pool->BallNotActive.size() != static_cast<size_t>(pool->size))
+            return "pool lists do not add up to its size" + where;
+        std::set<const Object*> listed;
+        for (size_t c = 0; c < g->Colum.size(); ++c) {
+            Columcontroll& col = g->ColumAt(static_cast<int>(c));
+            if (col.Count() > g->maxBall + 1) return "a column holds more than maxBall + 1 balls" + where;
+            for (auto& b : col.Balllist) {
+                if (!b || !b->activeInHierarchy()) return "a Balllist holds an inactive ball" + where;
+                if (!listed.insert(b.get()).second) return "a ball is listed twice" + where;
+                const Ball& ball = *b->GetComponent<Ball>();
+                Body* body = b->GetComponent<Body>();
+                bool resting = body && std::abs(body->velocity().y) < 1 && b->GetComponent<BoxCollider>()->colliderEnabled();
+                if (resting && body->simulated() && std::abs(b->position().x - col.spaw.x) > 0.01f)
+                    return "a resting ball is off its column's line" + where;
+                if (b->position().y < -640 - 1) return "a ball is below its column's floor" + where;
+                (void)ball;
+            }
+        }
+        for (auto& b : pool->BallActive) {
+            if (!b) return "an empty loan" + where;
+            if (b->position().y > 960) return "a ball is above the top of the screen" + where;
+            if (listed.count(b.get())) continue;
+            bool lifted = g->BallChoise.get() == b.get();
+            bool leaving = !b->GetComponent<BoxCollider>()->colliderEnabled() || !b->GetComponent<Body>()->simulated();
+            if (!lifted && !leaving) return "a lent ball is in no column, not lifted and not leaving" + where;
+        }
+        // The flags come back to idle within 1 s of a move.
+        bool moving = (g->BallChoise && !g->Choise) || !g->canmove;
+        busy_ = moving ? busy_ + rt_.time.deltaTime : 0;
+        if (busy_ > 1.0 + 1e-3) return "a move left the flags busy for more than 1 s" + where;
+        // The board file after the frame is the board.
+        if (DataControll::intance && !DataControll::intance->boardHeld() && pool->lent > 0) {
+            auto text = Files::ReadAll(Paths::DataFile(SavedBoard::kFileName));
+            if (!text) return "no board file" + where;
+            std::string err;
+            auto saved = SavedBoard::Read(*text, &err);
+            if (!err.empty()) return "the board file does not parse: " + err + where;
+            if (saved.size() != pool->BallActive.size()) return "the board file does not match the lent balls" + where;
+            for (size_t i = 0; i < saved.size(); ++i) {
+                const Ball& b = *pool->BallActive[i]->GetComponent<Ball>();
+                if (!(saved[i] == DataBall(b.IDBall, b.IDColum, b.IDrow)))
+                    return "the board file does not match ball " + std::to_string(i) + where;
+            }
+        }
+        return "";
+    }
+
+private:
+    Runtime& rt_;
+    uint32_t seed_;
+    double busy_ = 0;
+};
+}  // namespace
+
+TEST(SoakTest, AutoplayKeepsTheBoardConsistentEveryFrame) {
+    struct Case {
+        uint32_t seed;
+        AutoPlayer::Strategy strategy;
+        int games;
+    } cases[] = {{1, AutoPlayer::Strategy::Greedy, 4}, {2, AutoPlayer::Strategy::Random, 3},
+                 {3, AutoPlayer::Strategy::Greedy, 4}, {4, AutoPlayer::Strategy::Random, 3}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        SessionOptions o;
+        o.dataDir = dir.path();
+        o.seed = c.seed;
+        Session session(std::move(o));
+        session.Start();
+        AutoPlayer bot(session, c.strategy, c.seed);
+        bot.maxGameSeconds = 900;
+        Invariants inv(session.rt(), c.seed);
+        std::string failure;
+        long frames = 0;
+        while (!bot.finished(c.games) && failure.empty() && frames < 60L * 60 * 60) {
+            bot.Step();
+            failure = inv.Check();
+            ++frames;
+        }
+        EXPECT_EQ(failure, "") << "rerun: tumbloo --headless --seed " << c.seed << " --autoplay " << c.games;
+        EXPECT_TRUE(bot.finished(c.games)) << "seed " << c.seed << " played " << bot.games().size() << " games";
+    }
+}
