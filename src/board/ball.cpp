@@ -123,6 +123,8 @@ void Ball::LandingMerge(Ball& upper) {
     Columcontroll* col = ColumnOf(*this);
     if (col) col->_canChoise = false;
     if (col) col->Remove(upper.gameObject());
+    if (col) ++col->mergesRunning;
+    Ref<Columcontroll> mergeCol(col);
     if (upper.BallBox) upper.BallBox->SetEnabledCollider(false);
     Freeze(upper.gameObject());
     Ref<Ball> self(this), up(&upper);
@@ -141,7 +143,8 @@ void Ball::LandingMerge(Ball& upper) {
         Freeze(me.gameObject());
         G().StartCheckLost();
     });
-    Tweens::Scale(gameObject(), 1.5f, t).OnComplete([self, t] {
+    Tweens::Scale(gameObject(), 1.5f, t).OnComplete([self, t, mergeCol] {
+        if (mergeCol) --mergeCol->mergesRunning;
         if (!self) return;
         Tweens::Scale(self->gameObject(), 1.0f, t);
         self->CheckBallDown();
@@ -160,7 +163,8 @@ void Ball::CheckBallDown() {
 
 Routine Ball::ReopenColumn() {
     co_await WaitSeconds(Gamecontroll::intance ? G().time : 0.1f);
-    if (Columcontroll* col = ColumnOf(*this)) col->_canChoise = true;
+    // An earlier chain's reopening must not open a column where another merge is still running.
+    if (Columcontroll* col = ColumnOf(*this); col && col->mergesRunning <= 0) col->_canChoise = true;
 }
 
 void Ball::FallingMerge(Ball& lower) {
@@ -171,7 +175,12 @@ void Ball::FallingMerge(Ball& lower) {
     int n = lower.IDBall + 1;
     lower.IDBall = n;
     AudioControll::PlayEffect(&AudioControll::Hop);
-    if (Columcontroll* col = ColumnOf(*this)) col->Remove(gameObject());
+    Columcontroll* col = ColumnOf(*this);
+    if (col) {
+        col->Remove(gameObject());
+        ++col->mergesRunning;
+    }
+    Ref<Columcontroll> mergeCol(col);
     if (BallBox) BallBox->SetEnabledCollider(false);
     Ref<Ball> self(this), low(&lower);
     float t = G().time;
@@ -187,7 +196,8 @@ void Ball::FallingMerge(Ball& lower) {
         if (self && PoolBall::poolball) PoolBall::poolball->DeActiveBall(self->gameObject());
         G().StartCheckLost();
     });
-    Tweens::Scale(lower.gameObject(), 1.5f, t).OnComplete([low, t] {
+    Tweens::Scale(lower.gameObject(), 1.5f, t).OnComplete([low, t, mergeCol] {
+        if (mergeCol) --mergeCol->mergesRunning;
         if (!low || !Gamecontroll::intance) return;
         Ball& lo = *low;
         lo.ChangeColor();

@@ -14,6 +14,8 @@ public:
     int BallTopID = 0;
     bool _canChoise = true;
     RoutineHandle moveCo;
+    // Merges under way in this column; it only reopens for lifting when none is left.
+    int mergesRunning = 0;
 
     void ChoiseBall();
     void ReturnBall(bool moveball, float time);

@@ -90,12 +90,22 @@ void Gamecontroll::GameOverFull() {
     if (_GameOverPanel) _GameOverPanel->SetActive(true);
     ChangeColor(false);
     if (LostClock::intance) LostClock::intance->Active(0, false, 0);
-    if (DataControll::intance) DataControll::intance->HoldBoardFile();
+    if (DataControll::intance) DataControll::intance->HoldBoardFile(true);
     if (PoolBall::poolball) {
         auto copy = PoolBall::poolball->BallActive;
-        for (auto& b : copy)
-            if (b) PoolBall::poolball->DeActiveBall(*b);
+        for (auto& b : copy) {
+            if (!b) continue;
+            // A ball still moving (a drop, a merge) must not land in a column after the game ended.
+            Tweens::KillAll(*b);
+            PoolBall::poolball->DeActiveBall(*b);
+        }
     }
+    BallChoise = nullptr;
+    Choise = false;
+    // Nor may a deal go on dealing under the game-over panel.
+    RT().routines.StopAll(this);
+    // The columns let go of the returned balls too, so no list points at a ball at rest.
+    for (size_t i = 0; i < Colum.size(); ++i) ColumAt(static_cast<int>(i)).Balllist.clear();
     if (GameoverPanel::intance) GameoverPanel::intance->LoadInfomation();
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/log.h"
-#include "player/datacontroll.h"
 
 Ref<PoolBall> PoolBall::poolball;
 
@@ -34,17 +33,13 @@ Object* PoolBall::GetBall(Vec3 position) {
     b->SetActive(true);
     b->SetPosition(position);
     if (auto* box = b->GetComponent<BoxCollider>()) box->SetEnabledCollider(true);
-    // The board file follows every loan, so a dealt ball is saved before its first contact.
-    if (DataControll::intance) DataControll::intance->SaveDataBall();
     return b.get();
 }
 
 void PoolBall::DeActiveBall(Object& ball) {
     auto it = std::find(BallActive.begin(), BallActive.end(), Ref<Object>(&ball));
-    bool wasLent = it != BallActive.end();
-    if (wasLent) BallActive.erase(it);
+    if (it != BallActive.end()) BallActive.erase(it);
     BallNotActive.push_back(&ball);
     ball.SetActive(false);
-    // Only a ball leaving the board changes the file (not the pool filling itself at creation).
-    if (wasLent && DataControll::intance) DataControll::intance->SaveDataBall();
+
 }

@@ -5,9 +5,11 @@
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "platform/log.h"
+#include "player/datacontroll.h"
 
 void Gamecontroll::DrawoldBall() {
     if (!DrawActive && !moveBall) DrawActive = true;
+    if (DataControll::intance) DataControll::intance->HoldBoardFile(true);
     AddValueOldBall();
     RT().routines.Start(this, DrawOldBallIE(static_cast<int>(oldballs.size()), 1));
 }
@@ -47,6 +49,7 @@ Routine Gamecontroll::DrawOldBallIE(int Value, float timeDelay) {
     if (Value > 0) LogWarning("saved board: " + std::to_string(Value) + " records match no column and row");
     // Also when there was nothing to place, picking must come back.
     DrawActive = false;
+    if (DataControll::intance) DataControll::intance->HoldBoardFile(false);
     CheckLevel();
     CheckDeleteBall();
 }

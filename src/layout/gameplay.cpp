@@ -11,6 +11,7 @@
 #include "layout/styles_layout.h"
 #include "layout/panels_layout.h"
 #include "layout/widgets.h"
+#include "layout/ads_layout.h"
 #include "layout/diamonds_layout.h"
 #include "layout/sounds.h"
 #include "platform/particles.h"
@@ -85,6 +86,7 @@ void EnsurePersistent() {
         Object& o = NewObject("BridgeController");
         o.AddComponent<BridgeController>();
     }
+    BuildAdvertising();
     if (!AudioBG::instance) {
         Object& o = NewObject("AudioBG");
         o.AddComponent<AudioBG>();

@@ -33,26 +33,32 @@ void DataControll::SaveData() {
     SaveDataBall();
 }
 
-void DataControll::SaveDataBall() {
-    if (!held_) boardDirty_ = true;
-}
+void DataControll::SaveDataBall() { boardDirty_ = true; }
 
 void DataControll::FlushBoard() {
-    if (!boardDirty_ || !HasRuntime()) return;
-    boardDirty_ = false;
+    if (held_ || !HasRuntime()) return;
     Ballclone record;
     if (PoolBall::poolball) {
+        record.balls.reserve(PoolBall::poolball->BallActive.size());
         for (const Ref<Object>& o : PoolBall::poolball->BallActive) {
             if (!o) continue;
             const Ball* b = o->GetComponent<Ball>();
             record.balls.emplace_back(b->IDBall, b->IDColum, b->IDrow);
         }
     }
+    // Comparing the records is cheap; only a changed board is written.
+    bool changed = !writtenKnown_ || record.balls != written_;
+    if (!changed && !boardDirty_) return;
+    boardDirty_ = false;
+    if (!changed) return;
     std::string error;
-    if (!Files::WriteAtomic(Paths::DataFile(SavedBoard::kFileName), SavedBoard::Write(record), &error, false))
+    if (!Files::WriteAtomic(Paths::DataFile(SavedBoard::kFileName), SavedBoard::Write(record), &error, false)) {
         LogError("could not save the board: " + error);
-    else
-        ++boardWrites_;
+        return;
+    }
+    written_ = std::move(record.balls);
+    writtenKnown_ = true;
+    ++boardWrites_;
 }
 
 void DataControll::LoadData() {
@@ -60,7 +66,7 @@ void DataControll::LoadData() {
     auto text = Files::ReadAll(Paths::DataFile(SavedBoard::kFileName));
     if (!text) return;
     std::string error;
-    for (const DataBall& b : SavedBoard::Read(*text, &error))
-        Gamecontroll::intance->oldballs.push_back({b.IDBall, b.IDColum, b.IDrow});
+    auto records = SavedBoard::Read(*text, &error);
+    for (const DataBall& b : records) Gamecontroll::intance->oldballs.push_back({b.IDBall, b.IDColum, b.IDrow});
     if (!error.empty()) LogWarning("saved board: " + error + "; the rest of the file is skipped");
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "board/savedboard.h"
 #include "platform/runtime.h"
 
 class DataControll : public Component {
@@ -33,18 +34,22 @@ public:
     void OnDestroy() override;
 
     void SaveData();
-    // Marks the board file for rewriting; the write happens once, at the end of the frame.
+    // Marks the board file for rewriting. The file is brought up to date once, at the end of every
+    // frame in which the board changed, so it always matches the balls on the board.
     void SaveDataBall();
     void LoadData();
     // Writes a pending board file now (end of frame, pause, shutdown).
     void FlushBoard();
     long long boardWrites() const { return boardWrites_; }
-    // Game over keeps the last board file (the lost board comes back if the app is closed now).
-    void HoldBoardFile() { held_ = true, boardDirty_ = false; }
+    // While held the file keeps its last board: during game over (the lost board comes back if the
+    // app is closed now) and while a saved board is being restored (a kill then loses nothing).
+    void HoldBoardFile(bool hold) { held_ = hold; }
     bool boardHeld() const { return held_; }
 
 private:
     bool boardDirty_ = false;
     bool held_ = false;
+    std::vector<DataBall> written_;  // the board in the file
+    bool writtenKnown_ = false;
     long long boardWrites_ = 0;
 };

@@ -30,6 +30,7 @@ class PauseLog : public Component {
 
 class AdsFixture : public GameFixture {
   protected:
+    AdsFixture() { adsOff_ = false; }
     // Starts the game with the scripted SDK (or the local test advertiser) behind the controller.
     void Begin(bool local = false) {
         if (!local) use_.emplace(sdk);
@@ -335,7 +336,7 @@ TEST_F(AdsFixture, LocalAdsLoadAfterTheirDelay) {
 }
 
 TEST_F(AdsFixture, AdsOffNeverShowsAnything) {
-    BridgeController::adsOff() = true;
+    adsOff_ = true;
     Begin(true);
     BridgeController::adsOff() = false;
     Iron().SetAdsData(45, 1);

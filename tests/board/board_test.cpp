@@ -314,9 +314,17 @@ TEST_F(Board, EverySaveOfAFrameIsOneWriteOfTheBoardFile) {
     G().Score = 77;
     for (int i = 0; i < 20; ++i) data.SaveData();
     Wait(1.0 / 60);
-    EXPECT_EQ(data.boardWrites(), before + 1);
+    EXPECT_EQ(data.boardWrites(), before) << "the board did not change: the file already holds it";
     EXPECT_EQ(rt().store().GetInt("score"), 77);
     EXPECT_EQ(rt().store().GetString("Playagain"), "true");
+    Object* extra = PlaceBall(3, 9);
+    for (int i = 0; i < 20; ++i) data.SaveData();
+    Wait(1.0 / 60);
+    EXPECT_EQ(data.boardWrites(), before + 1) << "one write for the frame";
+    PoolBall::poolball->DeActiveBall(*extra);
+    G().ColumAt(3).Balllist.clear();
+    Wait(1.0 / 60);
+    EXPECT_EQ(data.boardWrites(), before + 2) << "a ball leaving the board is saved without any call";
     auto text = Files::ReadAll(dir_.File("Datatumbloo.json"));
     ASSERT_TRUE(text);
     auto j = nlohmann::json::parse(*text);

@@ -33,7 +33,16 @@ public:
             Columcontroll& col = g->ColumAt(static_cast<int>(c));
             if (col.Count() > g->maxBall + 1) return "a column holds more than maxBall + 1 balls" + where;
             for (auto& b : col.Balllist) {
-                if (!b || !b->activeInHierarchy()) return "a Balllist holds an inactive ball" + where;
+                if (!b || !b->activeInHierarchy()) {
+                    std::string detail;
+                    if (b) {
+                        const Ball& x = *b->GetComponent<Ball>();
+                        detail = " [ball " + std::to_string(x.IDBall) + " col " + std::to_string(x.IDColum) + " in column " +
+                                 std::to_string(c) + " panels:" + (g->_GameOverPanel->activeSelf() ? " gameover" : "") +
+                                 (g->_ContinuePanel->activeSelf() ? " continue" : "") + "]";
+                    }
+                    return "a Balllist holds an inactive ball" + detail + where;
+                }
                 if (!listed.insert(b.get()).second) return "a ball is listed twice" + where;
                 const Ball& ball = *b->GetComponent<Ball>();
                 Body* body = b->GetComponent<Body>();

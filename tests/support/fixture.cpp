@@ -8,6 +8,7 @@
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
+#include "services/bridgecontroller.h"
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tumbloo-test-XXXXXX").string();
@@ -25,6 +26,7 @@ TempDir::~TempDir() {
 void GameFixture::TearDown() { session_.reset(); }
 
 Session& GameFixture::Make(uint32_t seed) {
+    KorvanePlay::Bridge::BridgeController::adsOff() = adsOff_;
     SessionOptions o;
     o.dataDir = dir_.path();
     o.seed = seed;

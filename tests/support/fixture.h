@@ -52,6 +52,8 @@ protected:
 
     TempDir dir_;
     std::unique_ptr<Session> session_;
+    // Play tests run with no advertisement ever ready unless they ask for the local test ads.
+    bool adsOff_ = true;
 };
 
 // A game past its first run with the sound on, its opening deal cleared away: an empty board.
