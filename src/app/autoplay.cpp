@@ -13,8 +13,18 @@
 #include "themes/settingpanel.h"
 
 namespace {
+// The controls the bot looks at, found once per play screen (a reload empties the references).
 Object* Shown(const std::string& name) {
-    Object* o = RT().scene.Find(name);
+    static std::vector<std::pair<std::string, Ref<Object>>> cache;
+    Ref<Object>* slot = nullptr;
+    for (auto& [n, r] : cache)
+        if (n == name) slot = &r;
+    if (!slot) {
+        cache.emplace_back(name, Ref<Object>());
+        slot = &cache.back().second;
+    }
+    if (!*slot) *slot = RT().scene.Find(name);
+    Object* o = slot->get();
     return (o && o->activeInHierarchy()) ? o : nullptr;
 }
 bool SettingPanelOpen() { return SettingPanel::intance && SettingPanel::intance->_active; }

@@ -59,6 +59,7 @@ void Object::AttachComponent(std::unique_ptr<Component> c) {
     c->object_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    lookup_.clear();
     scene_->Register(raw);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -158,9 +159,15 @@ public:
     }
     template <class T>
     T* GetComponent() const {
+        // Lookups by type are remembered: game code asks for the same few types every frame.
+        const std::type_info* key = &typeid(T);
+        for (auto& [k, p] : lookup_)
+            if (k == key) return static_cast<T*>(p);
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) return p;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        lookup_.emplace_back(key, found);
+        return found;
     }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = true) const {
@@ -198,6 +205,7 @@ private:
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<std::pair<const std::type_info*, void*>> lookup_;  // type -> T* (or null)
     Vec3 localPosition_{};
     Vec3 localScale_{1, 1, 1};
     Vec3 localEuler_{};

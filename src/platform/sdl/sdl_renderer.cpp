@@ -31,6 +31,7 @@ void SetDrawColor(SDL_Renderer* r, Color c) {
 struct TexRef {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
+    bool opaque = false;  // every pixel fully opaque: drawn without blending
 };
 struct TextTex {
     TexRef fill, outline;
@@ -166,7 +167,8 @@ class Painter {
         const Vec2 a = v.ToPixels({-half.x, half.y});
         const Vec2 b = v.ToPixels({half.x, -half.y});
         SDL_FRect canvas{a.x * sx_, a.y * sy_, (b.x - a.x) * sx_, (b.y - a.y) * sy_};
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        // An opaque canvas colour is a plain fill; blending half a million pixels costs milliseconds.
+        SDL_SetRenderDrawBlendMode(r_, list_.background.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SetDrawColor(r_, list_.background);
         SDL_RenderFillRectF(r_, &canvas);
 
@@ -202,10 +204,11 @@ class Painter {
             SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px->width, px->height);
         if (!tex) return {};
         SDL_UpdateTexture(tex, nullptr, px->argb.data(), px->width * 4);
+        bool opaque = std::all_of(px->argb.begin(), px->argb.end(), [](uint32_t p) { return (p >> 24) == 0xff; });
         // Straight alpha, so plain blending (not premultiplied).
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        return t_.sprites.Insert(key, {tex, px->width, px->height});
+        return t_.sprites.Insert(key, {tex, px->width, px->height, opaque});
     }
 
     void DrawSprite(const DrawCommand& cmd) {
@@ -239,9 +242,20 @@ class Painter {
             dst.y = full.y + full.h - dst.h;
         }
         if (cmd.angle == 0 && !cmd.mirrored) {
-            SDL_RenderCopyF(r_, tex.tex, &src, &dst);
+            // Blending an opaque picture changes nothing but costs a read per pixel.
+            bool solid = tex.opaque && cmd.color.a >= 1;
+            SDL_SetTextureBlendMode(tex.tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            // Whole pixels at the texture's own size take the plain copy, not the scaler.
+            SDL_Rect idst{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
+                          static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
+            if (std::abs(idst.w - src.w) <= 1 && std::abs(idst.h - src.h) <= 1) {
+                idst.w = src.w;
+                idst.h = src.h;
+            }
+            SDL_RenderCopy(r_, tex.tex, &src, &idst);
             return;
         }
+        SDL_SetTextureBlendMode(tex.tex, SDL_BLENDMODE_BLEND);
         // Rotate about the whole quad's centre, even when only part of it is drawn.
         SDL_FPoint centre{full.x + full.w * 0.5f - dst.x, full.y + full.h * 0.5f - dst.y};
         SDL_RenderCopyExF(r_, tex.tex, &src, &dst, -cmd.angle, &centre,
