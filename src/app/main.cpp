@@ -1,5 +1,6 @@
 // The game executable: a window played with the mouse, or the headless script mode.
 #include <chrono>
+#include <thread>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "app/cli.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "layout/sounds.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_audio.h"
@@ -95,6 +97,8 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
         std::cerr << "tumbloo: cannot open the window: " << error << "\n";
         return 1;
     }
+    if (std::getenv("TUMBLOO_STARTUP_TRACE"))
+        std::cerr << "window open after " << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count() << " ms\n";
     SessionOptions so;
     so.dataDir = cl.dataDir;
     so.seed = cl.seedGiven ? cl.seed : static_cast<uint32_t>(SteadyClock::now().time_since_epoch().count());
@@ -131,6 +135,9 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
         } else {
             session.Frame(dt);
         }
+        if (std::getenv("TUMBLOO_STARTUP_TRACE") && rt.time.frameCount < 30)
+            std::cerr << "frame " << rt.time.frameCount << " " << rt.screens.current() << " at "
+                      << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count() << " ms\n";
         if (!reported && rt.screens.current() == "GamePlay") {
             reported = true;
             if (cl.exitAfterFirstFrame) {

@@ -81,9 +81,10 @@ std::shared_ptr<AsyncLoad> Screens::LoadAsync(int index) {
 
 void Screens::Update() {
     if (!pending_) return;
-    // Preparation takes a few frames; activation waits at 0.9 until it is allowed.
+    // Building a screen needs nothing loaded ahead, so preparation is done on the first frame;
+    // activation waits at 0.9 until it is allowed.
     auto op = pending_;
-    op->progress = std::min(0.9f, op->progress + 0.15f);
+    op->progress = 0.9f;
     if (op->progress >= 0.9f && op->allowSceneActivation) {
         pending_.reset();
         LoadNow(op->screenIndex);
