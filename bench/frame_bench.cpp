@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "app/session.h"
@@ -71,6 +73,7 @@ void BM_FrameFullBoardMergeChain(benchmark::State& state) {
     auto& g = game.G();
     auto& col = g.ColumAt(0);
     int frame = 0;
+    double worst = 0;
     for (auto _ : state) {
         if (frame % 150 == 0) {
             state.PauseTiming();
@@ -82,9 +85,12 @@ void BM_FrameFullBoardMergeChain(benchmark::State& state) {
             }
             state.ResumeTiming();
         }
+        auto t0 = std::chrono::steady_clock::now();
         game.session->Frame();
+        worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         ++frame;
     }
+    state.counters["worst_frame_us"] = worst;
 }
 BENCHMARK(BM_FrameFullBoardMergeChain);
 
@@ -104,7 +110,9 @@ BENCHMARK(BM_SaveData);
 void BM_BoardFileWrite(benchmark::State& state) {
     Game game(7);
     auto& data = *DataControll::intance;
+    Ball& top = *game.G().ColumAt(0).Balllist.back()->GetComponent<Ball>();
     for (auto _ : state) {
+        ++top.IDBall;  // a changed board, so every flush writes
         data.SaveDataBall();
         data.FlushBoard();
     }
