@@ -17,6 +17,7 @@ std::string Usage() {
            "  --style KEY            ball style: cho, meo, among, ballnumber or water\n"
            "  --autoplay N           the bot plays N games (headless: as fast as possible, then one JSON line)\n"
            "  --strategy S           the bot's strategy: greedy (default) or random\n"
+           "  --ads off|local        advertisements: none ever ready, or the built-in test advertiser (default)\n"
            "  --debug-keys           keypad Enter clears every stored value (testing only)\n"
            "  --help                 this text\n";
 }
@@ -72,7 +73,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 *error = "--style needs cho, meo, among, ballnumber or water, not '" + cl.style + "'";
                 return std::nullopt;
             }
-        } else if (a == "--ads") { if (!value(i, a, &v)) return std::nullopt; if (v != "off" && v != "local") { *error = "--ads needs off or local, not '" + v + "'"; return std::nullopt; } cl.adsOff = v == "off";
+        } else if (a == "--ads") {
+            if (!value(i, a, &v)) return std::nullopt;
+            if (v != "off" && v != "local") {
+                *error = "--ads needs off or local, not '" + v + "'";
+                return std::nullopt;
+            }
+            cl.adsOff = v == "off";
         } else if (a == "--seed") {
             if (!value(i, a, &v)) return std::nullopt;
             unsigned long long s = 0;

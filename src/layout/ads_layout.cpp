@@ -17,6 +17,13 @@ void BuildAdvertising() {
     // The same object holds both, so the SDK never outlives the controller listening to it.
     o.AddComponent<IronController>().sdk = sdk;
 
+    // The advertisement on screen, if any.
+    Dump::AddMember("ad", [] {
+        IronController* iron = IronController::instance.get();
+        Ads::Sdk* s = iron ? iron->sdk : nullptr;
+        return (s && s->Showing() != Ads::Kind::None) ? nlohmann::ordered_json(Ads::KindName(s->Showing()))
+                                                      : nlohmann::ordered_json(nullptr);
+    });
     Dump::AddMember("ads", [] {
         nlohmann::ordered_json j;
         IronController* iron = IronController::instance.get();

@@ -265,5 +265,27 @@ TEST(ExecutableTest, AGameKilledMidPlayResumesWithTheSameBalls) {
     // Balls that touch after the restore may merge; compare before any merge could run by
     // checking what was placed: every saved record was lent out once.
     EXPECT_EQ(PoolBall::poolball->lent, static_cast<long long>(saved.size()));
-    if (got.size() == want.size()) EXPECT_EQ(got, want);
+    if (got.size() == want.size()) {
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(ExecutableTest, AutoplayPrintsOneLineOfFiguresPerRun) {
+    TempDir dir;
+    ExeResult r = Exe({"--headless", "--data-dir", dir.File("d"), "--autoplay", "2", "--seed", "11", "--strategy",
+                       "random"},
+                      dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["games"], 2);
+    ASSERT_EQ(j["per_game"].size(), 2u);
+    for (auto& g : j["per_game"]) {
+        for (const char* key : {"score", "level", "MaxBallID", "merges", "moves", "deals", "end"})
+            EXPECT_TRUE(g.contains(key)) << key;
+        EXPECT_GT(g["moves"].get<int>(), 0);
+    }
+    EXPECT_GT(j["simulated_seconds"].get<double>(), 0);
+    EXPECT_GT(j["ratio"].get<double>(), 1.0) << "faster than real time";
+    ExeResult bad = Exe({"--headless", "--autoplay", "0"}, dir);
+    EXPECT_EQ(bad.code, 2);
 }
