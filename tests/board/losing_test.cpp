@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "board/ball.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
+#include "platform/ads.h"
 #include "platform/files.h"
 #include "screens/continuepanel.h"
 #include "screens/lostclock.h"
@@ -204,4 +206,68 @@ TEST_F(GameFixture, DamagedOrUnplaceableRecordsNeverLeaveTheBoardLocked) {
         EXPECT_EQ(PoolBall::poolball->BallActive.size(), c.placed);
         EXPECT_EQ(rt().routines.Count() > 0 && G().DrawActive, false);
     }
+}
+
+// ---- the continue, through a rewarded video ----
+
+namespace {
+class ContinueOffer : public Losing {
+protected:
+    void SetUp() override {
+        adsOff_ = false;
+        use_.emplace(sdk);
+        Losing::SetUp();
+        sdk.rewardedAvailable = true;
+    }
+    void TearDown() override {
+        Losing::TearDown();
+        use_.reset();
+    }
+    Ads::ScriptedAds sdk;
+    std::optional<Ads::ScopedOverride> use_;
+};
+}  // namespace
+
+TEST_F(ContinueOffer, AVideoClosedEarlyLeavesTheOfferAndAWatchedOneClearsAboveTheThirdRow) {
+    Stack(2, {9, 8});
+    FillColumnByADrop();
+    Wait(10.5);
+    ASSERT_TRUE(Shown(G()._ContinuePanel.get()));
+    Tap("watch");
+    EXPECT_TRUE(G()._CheckADS);
+    sdk.Close();  // closed before the end: no reward
+    EXPECT_FALSE(G()._CheckADS);
+    Wait(1.0);
+    EXPECT_TRUE(Shown(G()._ContinuePanel.get())) << "the offer and its countdown go on";
+    EXPECT_EQ(Columns()[0].size(), 7u);
+
+    Tap("watch");
+    sdk.Reward();
+    sdk.Close();
+    EXPECT_FALSE(Shown(G()._ContinuePanel.get()));
+    EXPECT_FALSE(G().lost);
+    EXPECT_TRUE(G().canmove);
+    Wait(0.5);
+    EXPECT_EQ(Columns()[0], (std::vector<int>{20, 19, 18})) << "the balls placed fourth or higher go";
+    EXPECT_EQ(Columns()[2], (std::vector<int>{9, 8})) << "a column placed in rows 1 to 3 keeps all";
+    EXPECT_FALSE(G().DrawActive);
+    EXPECT_EQ(rt().store().GetString("firstlost"), "true") << "the offer stays used for this game";
+    EXPECT_EQ(PoolBall::poolball->BallActive.size(), 5u);
+}
+
+TEST_F(Losing, TakingTheCountdownAwayWhileItIsStillTransparentStopsItsAppearance) {
+    auto& clock = TheClock();
+    clock.Active(0.5f, true, 10);
+    EXPECT_TRUE(Shown(&clock.gameObject()));
+    EXPECT_EQ(clock.background->color.a, 0.0f) << "transparent while it waits";
+    Wait(0.2);
+    clock.Active(0.1f, false, 0);
+    Wait(1.0);
+    EXPECT_FALSE(Shown(&clock.gameObject()));
+    EXPECT_FALSE(clock.Clockojb->activeSelf());
+    clock.Active(0.5f, true, 10);
+    Wait(0.6);
+    EXPECT_TRUE(Shown(clock.Clockojb));
+    EXPECT_EQ(clock.background->color, clock.color);
+    EXPECT_NEAR(clock.Clock->value(), 1.0f, 0.02f) << "a new countdown starts with a full slider";
 }
