@@ -2,6 +2,7 @@
 
 #include "layout/art.h"
 #include "layout/plainart.h"
+#include "layout/widgets.h"
 #include "player/diamonmanager.h"
 #include "screens/jumpobject.h"
 #include "screens/uieffect.h"
@@ -12,43 +13,6 @@ namespace {
 constexpr Color kCyan = Color::Hex(0x48dbfb);
 constexpr Vec2 kIconLocal{-80, 0};
 
-Object& Node(const std::string& name, Object* parent, Vec2 pos, Vec2 size) {
-    Object& o = NewObject(name, parent);
-    o.SetLocalPosition(pos);
-    o.SetSize(size);
-    return o;
-}
-
-Text& AddText(Object& o, std::string text, float size, Color color) {
-    auto& t = o.AddComponent<Text>();
-    t.text = std::move(text);
-    t.fontSize = size;
-    t.color = color;
-    t.outlineColor = Color::Hex(0x2a1650, 0.85f);
-    t.outlineWidth = size * 0.06f;
-    return t;
-}
-
-Image& AddImage(Object& o, SpriteRef sprite, bool raycast, Color color = Color::White()) {
-    auto& img = o.AddComponent<Image>();
-    img.sprite = std::move(sprite);
-    img.raycastTarget = raycast;
-    img.color = color;
-    return img;
-}
-
-UiAnimation Anim(std::string id, UiAnimation::Property p, Vec3 from, Vec3 to, float duration,
-                 bool startAtFrom, Ease ease = Ease::OutQuad) {
-    UiAnimation a;
-    a.id = std::move(id);
-    a.property = p;
-    a.from = from;
-    a.to = to;
-    a.duration = duration;
-    a.ease = ease;
-    a.startAtFrom = startAtFrom;
-    return a;
-}
 }  // namespace
 
 Object& MakeDiamondImage(Object* parent) {
@@ -66,7 +30,7 @@ Object& BuildDiamondCounter(Object& canvas) {
     Object& icon = Node("diamond-icon", &counter, kIconLocal, {64, 64});
     AddImage(icon, Art::Diamond(), false);
     RegisterAnimation(icon, Anim("diamonadd", UiAnimation::Property::Scale, {1.35f, 1.35f, 1}, {1, 1, 1},
-                                 0.3f, false, Ease::OutBack));
+                                 0.3f, 0, Ease::OutBack, false));
 
     // Children in this order: the balance text is the first text, the overlay the first button.
     auto& manager = counter.AddComponent<DiamonManager>();
@@ -82,9 +46,9 @@ Object& BuildDiamondCounter(Object& canvas) {
     Object& addInfo = Node("diamonaddinfor", &counter, {30, -85}, {160, 70});
     manager.diamonaddinfor = &AddText(addInfo, "+1", 48, kCyan);
     RegisterAnimation(addInfo,
-                      Anim("diamonmove", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f, true));
+                      Anim("diamonmove", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f, 0, Ease::OutQuad, true));
     RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::LocalMove, {30, -40, 0},
-                                    {30, -85, 0}, 0.3f, true));
+                                    {30, -85, 0}, 0.3f, 0, Ease::OutQuad, true));
 
     Object& target = Node("diamond-target", &counter, kIconLocal, {10, 10});
 
