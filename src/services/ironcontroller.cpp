@@ -1,5 +1,7 @@
 #include "services/ironcontroller.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 
 #include "platform/log.h"
@@ -68,6 +70,8 @@ void IronController::InitializeAds() {
     s.ValidateIntegration();
     s.SetConsent(true);
     s.SetUserId(id);
+    // The key is a setting: the environment can give the one a build ships with.
+    if (const char* key = std::getenv("TUMBLOO_ADS_APP_KEY"); key && *key) appKey = key;
     if (!IsValidAppKey(appKey)) {
         LogWarning("ads: app key '" + appKey + "' is not 8 lower-case hex digits; using " + kDefaultAppKey);
         appKey = kDefaultAppKey;
