@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "app/session.h"
 #include "board/ball.h"
@@ -73,7 +74,8 @@ void BM_FrameFullBoardMergeChain(benchmark::State& state) {
     auto& g = game.G();
     auto& col = g.ColumAt(0);
     int frame = 0;
-    double worst = 0;
+    std::vector<double> times;
+    times.reserve(200000);
     for (auto _ : state) {
         if (frame % 150 == 0) {
             state.PauseTiming();
@@ -87,10 +89,15 @@ void BM_FrameFullBoardMergeChain(benchmark::State& state) {
         }
         auto t0 = std::chrono::steady_clock::now();
         game.session->Frame();
-        worst = std::max(worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         ++frame;
     }
-    state.counters["worst_frame_us"] = worst;
+    // The slowest frames, where the merges and saves land (the maximum also catches the scheduler).
+    std::sort(times.begin(), times.end());
+    auto at = [&](double q) { return times.empty() ? 0.0 : times[static_cast<size_t>(q * (times.size() - 1))]; };
+    state.counters["p99_frame_us"] = at(0.99);
+    state.counters["p999_frame_us"] = at(0.999);
+    state.counters["worst_frame_us"] = at(1.0);
 }
 BENCHMARK(BM_FrameFullBoardMergeChain);
 
@@ -106,7 +113,7 @@ void BM_SaveData(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveData);
 
-// The end-of-frame write of a full board's file (atomic replace, flushed to disk).
+// The board file write of a full board (atomic replace), done by the writer thread.
 void BM_BoardFileWrite(benchmark::State& state) {
     Game game(7);
     auto& data = *DataControll::intance;
@@ -115,6 +122,7 @@ void BM_BoardFileWrite(benchmark::State& state) {
         ++top.IDBall;  // a changed board, so every flush writes
         data.SaveDataBall();
         data.FlushBoard();
+        data.WaitForBoardFile();
     }
 }
 BENCHMARK(BM_BoardFileWrite)->UseRealTime();

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -83,7 +85,9 @@ bool EnsureDir(const std::string& dir, std::string* error) {
 }
 
 bool WriteAtomic(const std::string& path, const std::string& contents, std::string* error, bool sync) {
-    const std::string tmp = path + ".tmp-" + std::to_string(::getpid());
+    // Unique per write: two threads may replace the same file at once.
+    static std::atomic<unsigned long> counter{0};
+    const std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     auto fail = [&](const std::string& what, int err, bool created) {
         if (created) ::unlink(tmp.c_str());
         SetError(error, what + " " + path + ": " + std::strerror(err));

@@ -22,10 +22,21 @@ void DataControll::Awake() {
 void DataControll::Start() { LoadData(); }
 
 void DataControll::OnApplicationPause(bool pause) {
-    if (pause) FlushBoard();
+    // Going to the background may be the last chance a phone gives: the file is on disk before we go on.
+    if (pause) {
+        FlushBoard();
+        WaitForBoardFile();
+    }
 }
 
-void DataControll::OnDestroy() { FlushBoard(); }
+void DataControll::OnDestroy() {
+    FlushBoard();
+    writer_.reset();  // writes what is pending
+}
+
+void DataControll::WaitForBoardFile() {
+    if (writer_) writer_->Wait();
+}
 
 void DataControll::SaveData() {
     Score(Gamecontroll::intance ? Gamecontroll::intance->Score : 0);
@@ -51,12 +62,12 @@ void DataControll::FlushBoard() {
     if (!changed && !boardDirty_) return;
     boardDirty_ = false;
     if (!changed) return;
-    std::string error;
-    if (!Files::WriteAtomic(Paths::DataFile(SavedBoard::kFileName), SavedBoard::Write(record), &error, false)) {
-        LogError("could not save the board: " + error);
-        return;
-    }
-    written_ = std::move(record.balls);
+    if (!writer_)
+        writer_ = std::make_unique<BackgroundFileWriter>(Paths::DataFile(SavedBoard::kFileName), [](const std::string& e) {
+            LogError("could not save the board: " + e);
+        });
+    written_ = record.balls;
+    writer_->Submit([record = std::move(record)] { return SavedBoard::Write(record); });
     writtenKnown_ = true;
     ++boardWrites_;
 }

@@ -2,9 +2,11 @@
 // cached), plus the board file writer and reader.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "board/savedboard.h"
+#include "platform/filewriter.h"
 #include "platform/runtime.h"
 
 class DataControll : public Component {
@@ -38,8 +40,10 @@ public:
     // frame in which the board changed, so it always matches the balls on the board.
     void SaveDataBall();
     void LoadData();
-    // Writes a pending board file now (end of frame, pause, shutdown).
+    // Hands a changed board to the file writer (end of frame, pause, shutdown).
     void FlushBoard();
+    // Waits until the board file on disk holds every board handed over so far.
+    void WaitForBoardFile();
     long long boardWrites() const { return boardWrites_; }
     // While held the file keeps its last board: during game over (the lost board comes back if the
     // app is closed now) and while a saved board is being restored (a kill then loses nothing).
@@ -49,7 +53,8 @@ public:
 private:
     bool boardDirty_ = false;
     bool held_ = false;
-    std::vector<DataBall> written_;  // the board in the file
+    std::vector<DataBall> written_;  // the board last handed to the writer
+    std::unique_ptr<BackgroundFileWriter> writer_;
     bool writtenKnown_ = false;
     long long boardWrites_ = 0;
 };

@@ -325,6 +325,7 @@ TEST_F(Board, EverySaveOfAFrameIsOneWriteOfTheBoardFile) {
     G().ColumAt(3).Balllist.clear();
     Wait(1.0 / 60);
     EXPECT_EQ(data.boardWrites(), before + 2) << "a ball leaving the board is saved without any call";
+    data.WaitForBoardFile();
     auto text = Files::ReadAll(dir_.File("Datatumbloo.json"));
     ASSERT_TRUE(text);
     auto j = nlohmann::json::parse(*text);

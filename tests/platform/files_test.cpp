@@ -143,15 +143,10 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
         std::string target;
         std::function<void()> prepare;  // makes the write fail; the target holds "old" if it is a file
     };
-    const std::string tmpName = P("taken") + ".tmp-" + std::to_string(getpid());
     const Case cases[] = {
         {"target is a folder", P("folder"), [&] { fs::create_directory(P("folder")); }},
         {"folder missing", P("nowhere/file"), [] {}},
-        {"temp name taken by a folder", P("taken"),
-         [&] {
-             ASSERT_TRUE(Files::WriteAtomic(P("taken"), "old"));
-             fs::create_directory(tmpName);
-         }},
+        {"parent is a file", P("plain/child"), [&] { ASSERT_TRUE(Files::WriteAtomic(P("plain"), "old")); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,8 +159,8 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
         }
     }
     EXPECT_TRUE(fs::is_directory(P("folder")));
-    EXPECT_TRUE(fs::is_directory(tmpName)) << "only our own temp file may be removed";
-    EXPECT_TRUE(Leftovers(dir_, {"folder", "taken", fs::path(tmpName).filename().string()}).empty());
+    EXPECT_EQ(Files::ReadAll(P("plain")), "old");
+    EXPECT_TRUE(Leftovers(dir_, {"folder", "plain"}).empty());
 }
 
 TEST_F(FilesTest, FailedWriteInReadOnlyFolderKeepsTheOldFile) {

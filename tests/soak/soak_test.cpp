@@ -67,6 +67,7 @@ public:
         if (busy_ > 1.0 + 1e-3) return "a move left the flags busy for more than 1 s" + where;
         // The board file after the frame is the board.
         if (DataControll::intance && !DataControll::intance->boardHeld() && pool->lent > 0) {
+            DataControll::intance->WaitForBoardFile();
             auto text = Files::ReadAll(Paths::DataFile(SavedBoard::kFileName));
             if (!text) return "no board file" + where;
             std::string err;

@@ -1,0 +1,38 @@
+// Writes one file in the background, newest contents first: a frame hands over the text and goes
+// on; the worker replaces the file atomically. A newer text waiting replaces an older one that
+// was not written yet, so the file is always some complete recent version.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+class BackgroundFileWriter {
+public:
+    // `onError` runs on the worker with the reason when a write fails.
+    explicit BackgroundFileWriter(std::string path, std::function<void(const std::string&)> onError = {});
+    ~BackgroundFileWriter();  // writes what is pending, then stops
+    BackgroundFileWriter(const BackgroundFileWriter&) = delete;
+    BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
+
+    void Submit(std::string contents);
+    // The text is made on the worker (serialising is then off the frame too).
+    void Submit(std::function<std::string()> make);
+    // Blocks until everything submitted so far is on disk (or failed).
+    void Wait();
+    long long written() const;
+
+private:
+    void Run();
+    std::string path_;
+    std::function<void(const std::string&)> onError_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::optional<std::function<std::string()>> pending_;
+    bool busy_ = false, stop_ = false;
+    long long written_ = 0;
+    std::thread worker_;
+};
