@@ -158,19 +158,27 @@ class Painter {
     }
 
     void Paint() {
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-        SetDrawColor(r_, list_.clear);
-        SDL_RenderClear(r_);
-
         const CanvasView& v = list_.view;
         const Vec2 half = v.reference * 0.5f;
         const Vec2 a = v.ToPixels({-half.x, half.y});
         const Vec2 b = v.ToPixels({half.x, -half.y});
         SDL_FRect canvas{a.x * sx_, a.y * sy_, (b.x - a.x) * sx_, (b.y - a.y) * sy_};
-        // An opaque canvas colour is a plain fill; blending half a million pixels costs milliseconds.
-        SDL_SetRenderDrawBlendMode(r_, list_.background.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SetDrawColor(r_, list_.background);
-        SDL_RenderFillRectF(r_, &canvas);
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(r_, &outW, &outH);
+        // Whole passes over the target are skipped when something opaque covers them anyway.
+        bool canvasCoversTarget = canvas.x <= 0.5f && canvas.y <= 0.5f && canvas.x + canvas.w >= outW - 0.5f &&
+                                  canvas.y + canvas.h >= outH - 0.5f;
+        if (!canvasCoversTarget || list_.background.a < 1) {
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+            SetDrawColor(r_, list_.clear);
+            SDL_RenderClear(r_);
+        }
+        if (!FirstCommandCoversCanvas(canvas)) {
+            // An opaque canvas colour is a plain fill; blending half a million pixels costs milliseconds.
+            SDL_SetRenderDrawBlendMode(r_, list_.background.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SetDrawColor(r_, list_.background);
+            SDL_RenderFillRectF(r_, &canvas);
+        }
 
         for (const DrawCommand& cmd : list_.commands) {
             if (cmd.kind == DrawCommand::Kind::Sprite) {
@@ -189,6 +197,21 @@ class Painter {
 
   private:
     SDL_FRect Box(float x, float y, float w, float h) const { return {x * sx_, y * sy_, w * sx_, h * sy_}; }
+
+    // The play screen starts with an opaque full-canvas background picture.
+    bool FirstCommandCoversCanvas(const SDL_FRect& canvas) {
+        if (list_.commands.empty()) return false;
+        const DrawCommand& c = list_.commands.front();
+        if (c.kind != DrawCommand::Kind::Sprite || !c.sprite || c.angle != 0 || c.color.a < 1 ||
+            c.fill != FillMethod::None)
+            return false;
+        SDL_FRect box = Box(c.x, c.y, c.w, c.h);
+        if (box.x > canvas.x + 0.5f || box.y > canvas.y + 0.5f || box.x + box.w < canvas.x + canvas.w - 0.5f ||
+            box.y + box.h < canvas.y + canvas.h - 0.5f)
+            return false;
+        TexRef tex = SpriteTexture(*c.sprite, static_cast<int>(std::lround(box.w)), static_cast<int>(std::lround(box.h)));
+        return tex.tex && tex.opaque;
+    }
 
     TexRef SpriteTexture(const Sprite& sprite, int pw, int ph) {
         pw = std::clamp(pw, 1, kMaxTexturePx);
