@@ -154,7 +154,6 @@ private:
     Runtime* previous_ = nullptr;
     bool quit_ = false;
     bool inFrame_ = false;
-    double physicsDebt_ = 0;
     friend class Screens;
 };
 
