@@ -11,7 +11,6 @@ void UIEffect::Awake() {
 }
 
 void UIEffect::SpawnCoinObj() {
-    ++spawned;
     RT().routines.Start(this, SpawnCoin());
 }
 

@@ -22,7 +22,6 @@ class UIEffect : public Component {
     // Canvas units per unit of distance in the durations (0.5 s of scatter, 0.1 s of hop per
     // unit): a tenth of the reference height, as a camera ten units tall would see it.
     float unit = 192;
-    int spawned = 0;  // bursts started
 
     void Awake() override;
     // Starts one burst; bursts may overlap.
