@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
+
 #include <cstdlib>
 #include <vector>
 
@@ -121,6 +124,25 @@ TEST(SdlAudio, SilentDeviceEndsVoicesByGameTime) {
     EXPECT_FALSE(clip->rendered()) << "a silent device synthesised samples";
 }
 
+TEST(VoiceMixerTest, ALongClipStillBeingMadeWaitsSilentlyThenPlaysFromItsStart) {
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    auto music = std::make_shared<AudioClip>("music", 3.0, [gate] {
+        gate.wait();  // the synthesis is still running
+        return std::vector<float>(size_t(3.0 * AudioClip::kSampleRate) * 2, 0.25f);
+    });
+    VoiceMixer mixer;
+    const uint64_t v = mixer.Add(music, false, 1.0f, true);  // returns at once: no stall
+    EXPECT_TRUE(mixer.IsPlaying(v));
+    auto early = Mix(mixer, 512);
+    EXPECT_TRUE(std::all_of(early.begin(), early.end(), [](float x) { return x == 0.0f; }));
+    release.set_value();
+    music->Samples();  // wait for the worker that makes them
+    auto later = Mix(mixer, 512);
+    EXPECT_NEAR(later[0], VoiceMixer::SoftClip(0.25f), 1e-6) << "it starts from its first sample";
+    EXPECT_TRUE(mixer.IsPlaying(v));
+}
+
 TEST(SdlAudio, DummyDevicePlaysStopsAndLoops) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SdlAudio audio;
@@ -128,7 +150,6 @@ TEST(SdlAudio, DummyDevicePlaysStopsAndLoops) {
     auto clip = Timed(30.0);
     const uint64_t once = audio.Play(clip, false, 1);
     const uint64_t loop = audio.Play(Timed(0.001), true, 0.5f);
-    EXPECT_TRUE(clip->rendered());
     EXPECT_TRUE(audio.IsPlaying(once));
     EXPECT_TRUE(audio.IsPlaying(loop));
     audio.Stop(once);

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_audio.h"
 
+#include <thread>
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -12,7 +14,14 @@
 uint64_t VoiceMixer::Add(const AudioClipRef& clip, bool loop, float volume, bool withSamples) {
     const float* data = nullptr;
     std::size_t frames = 0;
-    if (clip) {
+    bool waiting = false;
+    // A long clip not synthesised yet (music at start-up) must not stall the frame: it is made on a
+    // worker and the voice starts sounding when its samples exist.
+    if (clip && withSamples && !clip->rendered() && clip->duration() > 2.0) {
+        std::thread([clip] { clip->Samples(); }).detach();
+        waiting = true;
+        frames = static_cast<std::size_t>(std::llround(std::max(0.0, clip->duration()) * AudioClip::kSampleRate));
+    } else if (clip) {
         if (withSamples) {
             // Synthesised here, on the caller's thread, never in the audio callback.
             const std::vector<float>& s = clip->Samples();
@@ -26,7 +35,7 @@ uint64_t VoiceMixer::Add(const AudioClipRef& clip, bool loop, float volume, bool
     std::lock_guard lock(mutex_);
     const uint64_t id = next_++;
     // An empty clip has nothing to play: the voice id is valid but already over.
-    if (frames > 0) voices_.push_back({id, clip, data, frames, 0, loop, std::max(0.0f, volume)});
+    if (frames > 0) voices_.push_back({id, clip, data, frames, 0, loop, std::max(0.0f, volume), waiting});
     return id;
 }
 
@@ -59,6 +68,13 @@ void VoiceMixer::Mix(float* out, int frames) {
     std::fill(out, out + n * 2, 0.0f);
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_) {
+        if (v.waiting) {
+            if (!v.clip->rendered()) continue;
+            const std::vector<float>& samples = v.clip->Samples();  // already made: returns at once
+            v.data = samples.data();
+            v.frames = samples.size() / 2;
+            v.waiting = false;
+        }
         std::size_t done = 0;
         while (done < n && v.pos < v.frames) {
             const std::size_t run = std::min(n - done, v.frames - v.pos);

@@ -35,6 +35,7 @@ class VoiceMixer {
         std::size_t pos;
         bool loop;
         float volume;
+        bool waiting = false;  // its samples are still being synthesised: silent, not moving on
     };
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;
