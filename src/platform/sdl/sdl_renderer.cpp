@@ -34,7 +34,9 @@ struct TexRef {
     bool opaque = false;  // every pixel fully opaque: drawn without blending
 };
 struct TextTex {
-    TexRef fill, outline;
+    TexRef fill;     // only its size is used: the glyphs without the outline
+    TexRef outline;  // the composed picture: outline and fill
+    int offset = 0;  // where the fill sits inside the composed picture
 };
 void Release(TexRef& t) {
     if (t.tex) SDL_DestroyTexture(t.tex);
@@ -85,7 +87,8 @@ class Lru {
 };
 
 using SpriteKey = std::tuple<uint64_t, int, int>;
-using TextKey = std::tuple<std::string, int, int, std::string, int>;  // font, px, outline, text, align
+// font, px, outline, text, align, fill colour, outline colour (0xRRGGBB)
+using TextKey = std::tuple<std::string, int, int, std::string, int, uint32_t, uint32_t>;
 
 // One SDL renderer with the textures that belong to it.
 struct Target {
@@ -124,7 +127,7 @@ std::unique_ptr<Target> MakeSoftwareTarget(int w, int h, const SdlRenderer::Limi
                                            std::string* error) {
     auto t = std::make_unique<Target>(limits);
     t->surface =
-        SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!t->surface) {
         if (error) *error = std::string("SDL_CreateRGBSurfaceWithFormat failed: ") + SDL_GetError();
         return nullptr;
@@ -350,20 +353,57 @@ class Painter {
         return ref;
     }
 
-    // Rendered in white and tinted when drawn, so fading or recoloured text reuses its texture.
+    // Plain text is rendered in white and tinted when drawn, so a fading or recoloured text reuses
+    // its texture. Outlined text is rendered once in its colours, outline and fill composed into one
+    // picture: the software renderer then copies one texture instead of blending two tinted ones. A
+    // fade of both together only changes the alpha, which stays a modulation.
     const TextTex* TextTextures(const std::string& font, int px, int outline, const std::string& text,
-                                TextAlign align) {
-        const TextKey key{font, px, outline, text, static_cast<int>(align)};
+                                TextAlign align, Color color, Color outlineColor) {
+        auto rgb = [](Color c) { return uint32_t(U8(c.r)) << 16 | uint32_t(U8(c.g)) << 8 | uint32_t(U8(c.b)); };
+        const float top = std::max(color.a, outlineColor.a);
+        float fillRel = top > 0 ? color.a / top : 0;
+        const float outlineRel = top > 0 ? outlineColor.a / top : 0;
+        if (outline <= 0) color = Color::White(), fillRel = 1;
+        const uint32_t fillKey = rgb(color) | uint32_t(U8(fillRel)) << 24;
+        const uint32_t outlineKey = outline > 0 ? (rgb(outlineColor) | uint32_t(U8(outlineRel)) << 24) : 0;
+        const TextKey key{font, px, outline, text, static_cast<int>(align), fillKey, outlineKey};
         if (TextTex* hit = t_.texts.Find(key)) return hit;
         TTF_Font* f = fonts_.Get(font, px);
         if (!f) return nullptr;
+        SDL_Surface* fill = RenderLine(f, text, align);
+        if (!fill) return nullptr;
         TextTex tt;
-        tt.fill = SurfaceTexture(RenderLine(f, text, align));
-        if (!tt.fill.tex) return nullptr;
-        if (outline > 0) {
-            if (TTF_Font* fo = fonts_.Get(font, px, outline))
-                tt.outline = SurfaceTexture(RenderLine(fo, text, align));
+        tt.fill.w = fill->w;
+        tt.fill.h = fill->h;
+        SDL_Surface* outer = nullptr;
+        if (outline > 0)
+            if (TTF_Font* fo = fonts_.Get(font, px, outline)) outer = RenderLine(fo, text, align);
+        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, outer ? outer->w : fill->w, outer ? outer->h : fill->h, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+        if (!out) {
+            SDL_FreeSurface(fill);
+            if (outer) SDL_FreeSurface(outer);
+            return nullptr;
         }
+        SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 0, 0, 0, 0));
+        if (outer) {
+            SDL_SetSurfaceColorMod(outer, U8(outlineColor.r), U8(outlineColor.g), U8(outlineColor.b));
+            SDL_SetSurfaceAlphaMod(outer, U8(outlineRel));
+            SDL_SetSurfaceBlendMode(outer, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(outer, nullptr, out, nullptr);
+            SDL_FreeSurface(outer);
+        }
+        SDL_SetSurfaceColorMod(fill, U8(color.r), U8(color.g), U8(color.b));
+        SDL_SetSurfaceAlphaMod(fill, U8(fillRel));
+        SDL_SetSurfaceBlendMode(fill, outer ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        // The outlined glyphs are larger by the outline on every side.
+        SDL_Rect at{outer ? outline : 0, outer ? outline : 0, fill->w, fill->h};
+        SDL_BlitSurface(fill, nullptr, out, &at);
+        SDL_FreeSurface(fill);
+        TexRef composed = SurfaceTexture(out);
+        if (!composed.tex) return nullptr;
+        tt.outline = composed;
+        tt.offset = outer ? outline : 0;
         return &t_.texts.Insert(key, tt);
     }
 
@@ -374,7 +414,7 @@ class Painter {
         if (size < 1) return;
         const int outline = outlineColor.a > 0 ? static_cast<int>(std::lround(outlinePx)) : 0;
         if (color.a <= 0 && outline <= 0) return;
-        const TextTex* tt = TextTextures(font.empty() ? "main" : font, size, outline, text, align);
+        const TextTex* tt = TextTextures(font.empty() ? "main" : font, size, outline, text, align, color, outlineColor);
         if (!tt) return;
 
         const float fw = static_cast<float>(tt->fill.w), fh = static_cast<float>(tt->fill.h);
@@ -384,21 +424,24 @@ class Painter {
         const float y = centreV ? box.y + (box.h - fh) * 0.5f : box.y;
         const SDL_FPoint boxCentre{box.x + box.w * 0.5f, box.y + box.h * 0.5f};
 
-        auto draw = [&](const TexRef& ref, float dx, float dy, Color c) {
-            if (!ref.tex || c.a <= 0) return;
-            SDL_SetTextureColorMod(ref.tex, U8(c.r), U8(c.g), U8(c.b));
-            SDL_SetTextureAlphaMod(ref.tex, U8(c.a));
+        const TexRef& ref = tt->outline;
+        const float a = outline > 0 ? std::max(color.a, outlineColor.a) : color.a;
+        if (!ref.tex || a <= 0) return;
+        if (outline > 0)
+            SDL_SetTextureColorMod(ref.tex, 255, 255, 255);
+        else
+            SDL_SetTextureColorMod(ref.tex, U8(color.r), U8(color.g), U8(color.b));
+        SDL_SetTextureAlphaMod(ref.tex, U8(a));
+        const float dx = x - tt->offset, dy = y - tt->offset;
+        if (angle == 0) {
+            // Whole pixels take the plain copy.
+            SDL_Rect dst{static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)), ref.w, ref.h};
+            SDL_RenderCopy(r_, ref.tex, nullptr, &dst);
+        } else {
             const SDL_FRect dst{dx, dy, static_cast<float>(ref.w), static_cast<float>(ref.h)};
-            if (angle == 0) {
-                SDL_RenderCopyF(r_, ref.tex, nullptr, &dst);
-            } else {
-                const SDL_FPoint centre{boxCentre.x - dx, boxCentre.y - dy};
-                SDL_RenderCopyExF(r_, ref.tex, nullptr, &dst, -angle, &centre, SDL_FLIP_NONE);
-            }
-        };
-        // The outlined glyphs are larger by the outline on every side.
-        if (outline > 0) draw(tt->outline, x - outline, y - outline, outlineColor);
-        draw(tt->fill, x, y, color);
+            const SDL_FPoint centre{boxCentre.x - dx, boxCentre.y - dy};
+            SDL_RenderCopyExF(r_, ref.tex, nullptr, &dst, -angle, &centre, SDL_FLIP_NONE);
+        }
     }
 
     Target& t_;
