@@ -1,8 +1,6 @@
 #include "app/autoplay.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/script.h"
 #include "app/session.h"
@@ -132,10 +130,6 @@ void AutoPlayer::Step() {
     }
     if (g && g->DrawActive && !wasDealing_) ++current_.deals;
     wasDealing_ = g && g->DrawActive;
-    if (std::getenv("TUMBLOO_BOT_TRACE") && Time::frameCount() % 600 == 0 && g)
-        fprintf(stderr, "t=%.1f choise=%d held=%d canmove=%d move=%d draw=%d pend=%d cols=%d%d%d%d%d\n", now, g->Choise,
-                bool(g->BallChoise), g->canmove, g->moveBall, g->DrawActive, pendingDrop_, g->ColumAt(0).Count(),
-                g->ColumAt(1).Count(), g->ColumAt(2).Count(), g->ColumAt(3).Count(), g->ColumAt(4).Count());
     if (now < nextAction_ || !g) {
         session_.Frame();
         return;
