@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "board/ball.h"
@@ -95,8 +97,13 @@ TEST(SoakTest, AutoplayKeepsTheBoardConsistentEveryFrame) {
         uint32_t seed;
         AutoPlayer::Strategy strategy;
         int games;
-    } cases[] = {{1, AutoPlayer::Strategy::Greedy, 4}, {2, AutoPlayer::Strategy::Random, 3},
-                 {3, AutoPlayer::Strategy::Greedy, 4}, {4, AutoPlayer::Strategy::Random, 3}};
+    };
+    std::vector<Case> cases = {{1, AutoPlayer::Strategy::Greedy, 4}, {2, AutoPlayer::Strategy::Random, 3},
+                               {3, AutoPlayer::Strategy::Greedy, 4}, {4, AutoPlayer::Strategy::Random, 3}};
+    // A longer soak on a developer's machine: TUMBLOO_SOAK_SEEDS=50 adds seeds 5 to 54.
+    if (const char* extra = std::getenv("TUMBLOO_SOAK_SEEDS"))
+        for (int i = 0; i < std::atoi(extra); ++i)
+            cases.push_back({static_cast<uint32_t>(5 + i), i % 2 ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy, 3});
     for (const auto& c : cases) {
         TempDir dir;
         SessionOptions o;
