@@ -17,10 +17,7 @@ Ref<Gamecontroll> Gamecontroll::intance;
 
 void Gamecontroll::Awake() {
     oldballs.clear();
-    if (!intance)
-        intance = this;
-    else
-        Destroy(gameObject());
+    ClaimSingleInstance(intance, *this);  // the remaining steps run either way
     Score = DataControll::intance ? DataControll::intance->Score() : Prefs::GetInt("score");
     if (BridgeController::instance) {
         auto& bridge = *BridgeController::instance;

@@ -7,10 +7,7 @@
 Ref<PoolBall> PoolBall::poolball;
 
 void PoolBall::Awake() {
-    if (!poolball)
-        poolball = this;
-    else
-        Destroy(gameObject());
+    ClaimSingleInstance(poolball, *this);  // the remaining steps run either way
     BallActive.clear();
     BallNotActive.clear();
     if (!Ball) return;

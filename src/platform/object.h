@@ -282,3 +282,15 @@ namespace detail {
 ObjectId AllocId(Object* obj);
 void FreeId(ObjectId id);
 }  // namespace detail
+
+// The single-instance rule of the game's controllers: the first live one takes `slot`; a later
+// one destroys its own object (a destroyed instance counts as none). True when `self` holds it.
+template <class T>
+bool ClaimSingleInstance(Ref<T>& slot, T& self) {
+    if (slot && slot.get() != &self) {
+        self.gameObject().scene().Destroy(self.gameObject());
+        return false;
+    }
+    slot = &self;
+    return true;
+}

@@ -10,11 +10,7 @@
 Ref<DataControll> DataControll::intance;
 
 void DataControll::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
     // Every save of a frame lands in one write of the board file, at the frame's end.
     RT().AddEndOfFrameHook(*this, [this] { FlushBoard(); });
 }

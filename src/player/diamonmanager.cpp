@@ -7,11 +7,7 @@
 Ref<DiamonManager> DiamonManager::intance;
 
 void DiamonManager::Awake() {
-    if (intance && intance.get() != this) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
     for (Object* child : gameObject().Children()) {
         if (!diamonText) diamonText = child->GetComponentInChildren<Text>();
         if (!diamonButton) diamonButton = child->GetComponentInChildren<Button>();

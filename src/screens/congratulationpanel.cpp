@@ -3,11 +3,7 @@
 Ref<CongratulationPanel> CongratulationPanel::intance;
 
 void CongratulationPanel::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
 }
 
 void CongratulationPanel::LoadInfomation(int value, bool cochiahetcho5) {

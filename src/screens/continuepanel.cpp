@@ -8,11 +8,7 @@ Ref<ContinuePanel> ContinuePanel::intance;
 Ref<GameoverPanel> GameoverPanel::intance;
 
 void ContinuePanel::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
 }
 
 void ContinuePanel::RunClock() {
@@ -50,11 +46,7 @@ Routine ContinuePanel::RunClockNumber() {
 }
 
 void GameoverPanel::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
 }
 
 void GameoverPanel::LoadInfomation() {

@@ -5,11 +5,7 @@
 Ref<InformationGamePlay> InformationGamePlay::intance;
 
 void InformationGamePlay::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
 }
 
 void InformationGamePlay::Start() {

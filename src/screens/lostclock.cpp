@@ -12,11 +12,7 @@ void StopAlarm() {
 }  // namespace
 
 void LostClock::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
     if (!TimeText) TimeText = gameObject().GetComponentInChildren<Text>();
     gameObject().SetActive(false);
 }

@@ -5,11 +5,7 @@
 Ref<TutorialPanel> TutorialPanel::intance;
 
 void TutorialPanel::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
 }
 
 void TutorialPanel::RunTut1() {

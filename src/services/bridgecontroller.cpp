@@ -22,11 +22,7 @@ bool& BridgeController::adsOff() {
 }
 
 void BridgeController::Awake() {
-    if (instance) {
-        Destroy(gameObject());
-        return;
-    }
-    instance = this;
+    if (!ClaimSingleInstance(instance, *this)) return;
     RT().scene.DontDestroyOnLoad(gameObject());
 }
 

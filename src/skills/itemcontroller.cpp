@@ -3,11 +3,7 @@
 Ref<Itemcontroller> Itemcontroller::instance;
 
 void Itemcontroller::Awake() {
-    if (instance) {
-        Destroy(gameObject());
-        return;
-    }
-    instance = this;
+    if (!ClaimSingleInstance(instance, *this)) return;
 }
 
 void Itemcontroller::ResetItem() {

@@ -4,22 +4,14 @@ Ref<AudioBG> AudioBG::instance;
 Ref<AudioControll> AudioControll::intance;
 
 void AudioBG::Awake() {
-    if (instance) {
-        Destroy(gameObject());
-        return;
-    }
-    instance = this;
+    if (!ClaimSingleInstance(instance, *this)) return;
     RT().scene.DontDestroyOnLoad(gameObject());
     if (!Music) Music = &gameObject().AddComponent<AudioSource>();
     Music->loop = true;
 }
 
 void AudioControll::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
 }
 
 void AudioControll::Start() {

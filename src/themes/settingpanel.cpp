@@ -12,11 +12,7 @@ using KorvanePlay::Bridge::BridgeController;
 Ref<SettingPanel> SettingPanel::intance;
 
 void SettingPanel::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
 }
 
 void SettingPanel::OnSetting(bool value) {

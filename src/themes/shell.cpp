@@ -54,10 +54,6 @@ void Rotate::Update() {
 Ref<Holder> Holder::instance;
 
 void Holder::Awake() {
-    if (instance) {
-        Destroy(gameObject());
-        return;
-    }
-    instance = this;
+    if (!ClaimSingleInstance(instance, *this)) return;
     RT().scene.DontDestroyOnLoad(gameObject());
 }

@@ -3,9 +3,5 @@
 Ref<ShopPanel> ShopPanel::intance;
 
 void ShopPanel::Awake() {
-    if (intance) {
-        Destroy(gameObject());
-        return;
-    }
-    intance = this;
+    if (!ClaimSingleInstance(intance, *this)) return;
 }

@@ -35,10 +35,7 @@ void Stylecontroll::Awake() {
     BallHoaQuaColor.clear(), BallAnimalColor.clear(), BallCreamColor.clear(), BallNumberColorDic.clear();
     BallWaterColorDic.clear(), BallWaterColorbottom.clear();
     for (auto& o : outlines_) o.clear();
-    if (!intance)
-        intance = this;
-    else
-        Destroy(gameObject());
+    ClaimSingleInstance(intance, *this);  // the remaining steps run either way
     Fill(BallHoaQua, BallHoaQuaDic, BallHoaQuaColor, outlines_[int(Type::fruit)]);
     Fill(BallAnimal, BallAnimalDic, BallAnimalColor, outlines_[int(Type::animal)]);
     Fill(BallCream, BallCreamDic, BallCreamColor, outlines_[int(Type::cream)]);
