@@ -22,35 +22,7 @@
 #include "themes/shell.h"
 
 namespace {
-struct ExeResult {
-    int code;
-    std::string out, err;
-};
-
-// Runs the game executable with a shell-free argument list; output captured through files.
-ExeResult Exe(const std::vector<std::string>& args, const TempDir& dir) {
-    const char* bin = std::getenv("TUMBLOO_TEST_BIN");
-    if (!bin) return {-1, "", "TUMBLOO_TEST_BIN not set"};
-    std::string out = dir.File("stdout"), err = dir.File("stderr");
-    pid_t pid = fork();
-    if (pid == 0) {
-        freopen(out.c_str(), "w", stdout);
-        freopen(err.c_str(), "w", stderr);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(bin));
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(bin, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    auto slurp = [](const std::string& p) {
-        std::ifstream f(p);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-}
+ExeResult Exe(const std::vector<std::string>& args, const TempDir& dir) { return RunExe(args, dir.path()); }
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 }  // namespace

@@ -310,29 +310,8 @@ TEST(StyleCommandLine, KnownKeysAreStoredAndOthersRefused) {
 }
 
 namespace {
-struct ExeRun {
-    int code = -1;
-    std::string out;
-};
-ExeRun RunGame(const std::vector<std::string>& args, const std::string& cwd) {
-    const char* bin = std::getenv("TUMBLOO_TEST_BIN");
-    if (!bin) return {};
-    std::string out = cwd + "/stdout";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        if (!freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(bin)};
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(bin, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream f(out);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(f), {})};
-}
+using ExeRun = ExeResult;
+ExeRun RunGame(const std::vector<std::string>& args, const std::string& cwd) { return RunExe(args, cwd); }
 nlohmann::json LastDump(const std::string& out) {
     std::istringstream in(out);
     std::string line, last;

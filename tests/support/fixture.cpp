@@ -1,6 +1,10 @@
 #include "support/fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 
 #include "app/script.h"
@@ -123,4 +127,27 @@ void BoardFixture::Move(int from, int to, double settle) {
     Wait(0.2);
     Tap("column-" + std::to_string(to));
     Wait(settle);
+}
+
+ExeResult RunExe(const std::vector<std::string>& args, const std::string& workDir) {
+    const char* bin = std::getenv("TUMBLOO_TEST_BIN");
+    if (!bin) return {-1, "", "TUMBLOO_TEST_BIN not set"};
+    std::string out = workDir + "/stdout", err = workDir + "/stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(bin)};
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(bin, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    auto slurp = [](const std::string& path) {
+        std::ifstream f(path);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }

@@ -22,6 +22,14 @@ private:
     std::string path_;
 };
 
+// Runs the game executable (TUMBLOO_TEST_BIN, set by CTest) in `workDir` with an argument list and
+// no shell; its standard output and error are read back from files there.
+struct ExeResult {
+    int code = -1;  // exit code, or -1 when it did not exit normally
+    std::string out, err;
+};
+ExeResult RunExe(const std::vector<std::string>& args, const std::string& workDir);
+
 class GameFixture : public ::testing::Test {
 protected:
     void TearDown() override;
