@@ -259,8 +259,8 @@ bool Advance(Tweener& tw, uint64_t id, float elapsed) {
 void Tweener::Update(float dt) {
     // Only the tweens that exist now; those created by callbacks start next step.
     size_t n = tweens_.size();
-    std::vector<uint64_t> ids;
-    ids.reserve(n);
+    std::vector<uint64_t>& ids = stepIds_;
+    ids.clear();
     for (size_t i = 0; i < n; ++i) {
         Data& d = *tweens_[i];
         if (!d.dead && d.parent == 0 && !d.paused) ids.push_back(d.id);

@@ -115,5 +115,6 @@ private:
     void UpdateAnims(float dt);
     std::vector<std::unique_ptr<Data>> tweens_;
     std::vector<std::unique_ptr<Anim>> anims_;
+    std::vector<uint64_t> stepIds_;  // reused every step
     uint64_t nextId_ = 1;
 };
