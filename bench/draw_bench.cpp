@@ -13,7 +13,8 @@
 
 namespace {
 std::string TempData(const char* what) {
-    auto dir = std::filesystem::temp_directory_path() / (std::string("tumbloo-bench-") + what + "-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               (std::string("tumbloo-bench-") + what + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     return dir.string();
 }
@@ -27,14 +28,16 @@ void BM_DrawFullBoard(benchmark::State& state) {
         session.rt().store().SetString("tut", "tut");
         session.StartGamePlay();
         session.Advance(3.5);
-        auto& g = *Gamecontroll::intance;
+        auto& g = *Gamecontroll::instance;
         for (Object* c : g.Colum) {
             auto& list = c->GetComponent<Columcontroll>()->Balllist;
-            for (auto& b : list) PoolBall::poolball->DeActiveBall(*b);
+            for (auto& b : list)
+                PoolBall::poolball->DeActiveBall(*b);
             list.clear();
         }
         for (int row = 0; row < 7; ++row) {
-            for (int c = 0; c < 5; ++c) g.PlaceBall(g.ColumAt(c), 1 + (row * 5 + c) % 24);
+            for (int c = 0; c < 5; ++c)
+                g.PlaceBall(g.ColumAt(c), 1 + (row * 5 + c) % 24);
             session.Advance(0.6);
         }
         session.Advance(1.0);
@@ -45,7 +48,7 @@ void BM_DrawFullBoard(benchmark::State& state) {
             return;
         }
         DrawList list = session.rt().BuildFrame();
-        renderer->Present(list);  // the first frame rasterises and caches every picture
+        renderer->Present(list);                      // the first frame rasterises and caches every picture
         int only = static_cast<int>(state.range(0));  // 0 all, 1 pictures only, 2 texts only
         for (auto _ : state) {
             DrawList frame = session.rt().BuildFrame();
@@ -74,10 +77,10 @@ void BM_AutoplayThroughput(benchmark::State& state) {
         session.Start();
         AutoPlayer bot(session, AutoPlayer::Strategy::Greedy, 9);
         double simStart = session.rt().time.time;
-        for (auto _ : state) bot.Step();
+        for (auto _ : state)
+            bot.Step();
         double sim = session.rt().time.time - simStart;
-        state.counters["sim_seconds_per_wall_second"] =
-            benchmark::Counter(sim, benchmark::Counter::kIsRate);
+        state.counters["sim_seconds_per_wall_second"] = benchmark::Counter(sim, benchmark::Counter::kIsRate);
     }
     std::filesystem::remove_all(dir);
 }

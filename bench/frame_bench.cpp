@@ -22,7 +22,8 @@ struct Game {
     std::unique_ptr<Session> session;
 
     explicit Game(int ballsPerColumn) {
-        dir = (std::filesystem::temp_directory_path() / ("tumbloo-bench-" + std::to_string(::getpid()))).string();
+        dir = (std::filesystem::temp_directory_path() / ("tumbloo-bench-" + std::to_string(::getpid())))
+                  .string();
         std::filesystem::remove_all(dir);
         SessionOptions o;
         o.dataDir = dir;
@@ -37,18 +38,20 @@ struct Game {
         session.reset();
         std::filesystem::remove_all(dir);
     }
-    Gamecontroll& G() { return *Gamecontroll::intance; }
+    Gamecontroll& G() { return *Gamecontroll::instance; }
     void Clear() {
         for (Object* c : G().Colum) {
             auto& list = c->GetComponent<Columcontroll>()->Balllist;
-            for (auto& b : list) PoolBall::poolball->DeActiveBall(*b);
+            for (auto& b : list)
+                PoolBall::poolball->DeActiveBall(*b);
             list.clear();
         }
     }
     // Distinct numbers stacked so nothing merges by itself.
     void Fill(int perColumn) {
         for (int row = 0; row < perColumn; ++row) {
-            for (int c = 0; c < 5; ++c) G().PlaceBall(G().ColumAt(c), 100 - row * 2 - c * 20);
+            for (int c = 0; c < 5; ++c)
+                G().PlaceBall(G().ColumAt(c), 100 - row * 2 - c * 20);
             session->Advance(0.6);
         }
         session->Advance(1.0);
@@ -57,13 +60,15 @@ struct Game {
 
 void BM_FrameEmptyBoard(benchmark::State& state) {
     Game game(0);
-    for (auto _ : state) game.session->Frame();
+    for (auto _ : state)
+        game.session->Frame();
 }
 BENCHMARK(BM_FrameEmptyBoard);
 
 void BM_FrameHalfBoard(benchmark::State& state) {
     Game game(4);
-    for (auto _ : state) game.session->Frame();
+    for (auto _ : state)
+        game.session->Frame();
 }
 BENCHMARK(BM_FrameHalfBoard);
 
@@ -79,7 +84,8 @@ void BM_FrameFullBoardMergeChain(benchmark::State& state) {
     for (auto _ : state) {
         if (frame % 150 == 0) {
             state.PauseTiming();
-            for (auto& b : col.Balllist) PoolBall::poolball->DeActiveBall(*b);
+            for (auto& b : col.Balllist)
+                PoolBall::poolball->DeActiveBall(*b);
             col.Balllist.clear();
             for (int v : {9, 8, 7, 6, 4, 3, 2, 1}) {
                 g.PlaceBall(col, v);
@@ -89,12 +95,15 @@ void BM_FrameFullBoardMergeChain(benchmark::State& state) {
         }
         auto t0 = std::chrono::steady_clock::now();
         game.session->Frame();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         ++frame;
     }
     // The slowest frames, where the merges and saves land (the maximum also catches the scheduler).
     std::sort(times.begin(), times.end());
-    auto at = [&](double q) { return times.empty() ? 0.0 : times[static_cast<size_t>(q * (times.size() - 1))]; };
+    auto at = [&](double q) {
+        return times.empty() ? 0.0 : times[static_cast<size_t>(q * (times.size() - 1))];
+    };
     state.counters["p99_frame_us"] = at(0.99);
     state.counters["p999_frame_us"] = at(0.999);
     state.counters["worst_frame_us"] = at(1.0);
@@ -104,7 +113,7 @@ BENCHMARK(BM_FrameFullBoardMergeChain);
 // One call as a contact makes it: the stored score and resume flag; the file waits for the frame's end.
 void BM_SaveData(benchmark::State& state) {
     Game game(7);
-    auto& data = *DataControll::intance;
+    auto& data = *DataControll::instance;
     int i = 0;
     for (auto _ : state) {
         game.G().Score = ++i;
@@ -116,7 +125,7 @@ BENCHMARK(BM_SaveData);
 // The board file write of a full board (atomic replace), done by the writer thread.
 void BM_BoardFileWrite(benchmark::State& state) {
     Game game(7);
-    auto& data = *DataControll::intance;
+    auto& data = *DataControll::instance;
     Ball& top = *game.G().ColumAt(0).Balllist.back()->GetComponent<Ball>();
     for (auto _ : state) {
         ++top.IDBall;  // a changed board, so every flush writes

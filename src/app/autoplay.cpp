@@ -25,7 +25,9 @@ Object* Shown(const std::string& name) {
     Object* o = slot->get();
     return (o && o->activeInHierarchy()) ? o : nullptr;
 }
-bool SettingPanelOpen() { return SettingPanel::intance && SettingPanel::intance->_active; }
+bool SettingPanelOpen() {
+    return SettingPanel::instance && SettingPanel::instance->_active;
+}
 int Top(Columcontroll& c) {
     if (c.Balllist.empty() || !c.Balllist.back()) return 0;
     return c.Balllist.back()->GetComponent<Ball>()->IDBall;
@@ -49,7 +51,7 @@ bool AutoPlayer::TapIfShown(const std::string& name) {
 }
 
 bool AutoPlayer::Idle() const {
-    Gamecontroll& g = *Gamecontroll::intance;
+    Gamecontroll& g = *Gamecontroll::instance;
     return !g.Choise && !g.BallChoise && g.canmove && !g.moveBall;
 }
 
@@ -72,11 +74,11 @@ void AutoPlayer::EndByLimit() {
     EndGame("limit");
     game_.reset();
     // A fresh game for the next one: the same restart a player would reach from the game over.
-    if (Gamecontroll::intance) Gamecontroll::intance->Restart();
+    if (Gamecontroll::instance) Gamecontroll::instance->Restart();
 }
 
 bool AutoPlayer::ChooseMove(int* from, int* to) {
-    Gamecontroll& g = *Gamecontroll::intance;
+    Gamecontroll& g = *Gamecontroll::instance;
     int n = static_cast<int>(g.Colum.size());
     if (strategy_ == Strategy::Random) {
         *from = random_.Range(0, n);
@@ -108,7 +110,8 @@ bool AutoPlayer::ChooseMove(int* from, int* to) {
     bool merge = best >= 1000;
     // Without a merge the greedy player deals while any column has room.
     bool room = false;
-    for (int a = 0; a < n; ++a) room = room || g.ColumAt(a).Count() < g.maxBall;
+    for (int a = 0; a < n; ++a)
+        room = room || g.ColumAt(a).Count() < g.maxBall;
     if (!merge && room && !g.DrawActive) return false;
     *from = bestFrom;
     *to = bestTo;
@@ -117,7 +120,7 @@ bool AutoPlayer::ChooseMove(int* from, int* to) {
 
 void AutoPlayer::Step() {
     double now = Time::time();
-    Gamecontroll* g = Gamecontroll::intance.get();
+    Gamecontroll* g = Gamecontroll::instance.get();
     // The play screen changed under the game in progress: the continue offer ran out into a new game.
     if (g && tracking_ && g != game_.get()) EndGame("offer-expired");
     // The figures of a game are read while it is played, before a restart resets them.
@@ -196,7 +199,8 @@ void AutoPlayer::Step() {
         return;
     }
     bool room = false;
-    for (size_t i = 0; i < g->Colum.size(); ++i) room = room || g->ColumAt(static_cast<int>(i)).Count() < g->maxBall;
+    for (size_t i = 0; i < g->Colum.size(); ++i)
+        room = room || g->ColumAt(static_cast<int>(i)).Count() < g->maxBall;
     if (!g->DrawActive && room) {
         Tap("deal");
         return;

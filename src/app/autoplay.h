@@ -16,7 +16,7 @@ class Gamecontroll;
 class Session;
 
 class AutoPlayer {
-public:
+  public:
     enum class Strategy { Greedy, Random };
     struct GameStats {
         int score = 0;
@@ -40,7 +40,7 @@ public:
     double maxGameSeconds = 3600;
     double thinkSeconds = 0.25;  // between a player's taps
 
-private:
+  private:
     bool TapIfShown(const std::string& name);
     bool Idle() const;
     bool ChooseMove(int* from, int* to);

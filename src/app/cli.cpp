@@ -15,9 +15,11 @@ std::string Usage() {
            "  --fps-overlay          show the frame-time overlay\n"
            "  --exit-after-first-frame  print the start-up time to the first play frame and exit\n"
            "  --style KEY            ball style: cho, meo, among, ballnumber or water\n"
-           "  --autoplay N           the bot plays N games (headless: as fast as possible, then one JSON line)\n"
+           "  --autoplay N           the bot plays N games (headless: as fast as possible, then one JSON "
+           "line)\n"
            "  --strategy S           the bot's strategy: greedy (default) or random\n"
-           "  --ads off|local        advertisements: none ever ready, or the built-in test advertiser (default)\n"
+           "  --ads off|local        advertisements: none ever ready, or the built-in test advertiser "
+           "(default)\n"
            "  --debug-keys           keypad Enter clears every stored value (testing only)\n"
            "  --help                 this text\n";
 }

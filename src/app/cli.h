@@ -18,7 +18,7 @@ struct CommandLine {
     bool exitAfterFirstFrame = false;
     bool debugKeys = false;
     bool adsOff = false;  // --ads off|local
-    int autoplay = 0;  // games for the bot to play; 0: a person plays
+    int autoplay = 0;     // games for the bot to play; 0: a person plays
     std::string strategy = "greedy";
     std::string style;  // stored under "style" before the play screen is made
 };

@@ -1,9 +1,9 @@
 // The game executable: a window played with the mouse, or the headless script mode.
 #include <chrono>
-#include <thread>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "app/autoplay.h"
 #include "app/cli.h"
@@ -47,7 +47,8 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started) {
     std::string rendererError;
     std::unique_ptr<SdlRenderer> renderer;
     bool needRenderer = !cl.screenshot.empty();
-    for (auto& l : lines) needRenderer = needRenderer || l.command == "screenshot";
+    for (auto& l : lines)
+        needRenderer = needRenderer || l.command == "screenshot";
     if (needRenderer) {
         renderer = SdlRenderer::CreateSoftware(&rendererError);
         if (!renderer) {
@@ -69,7 +70,8 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started) {
         return 0;
     }
     if (cl.exitAfterFirstFrame) {
-        while (session.rt().screens.current() != "GamePlay") session.Frame();
+        while (session.rt().screens.current() != "GamePlay")
+            session.Frame();
         session.Frame();
         double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
         std::cout << "first GamePlay frame after " << ms << " ms\n";
@@ -98,7 +100,9 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
         return 1;
     }
     if (std::getenv("TUMBLOO_STARTUP_TRACE"))
-        std::cerr << "window open after " << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count() << " ms\n";
+        std::cerr << "window open after "
+                  << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count()
+                  << " ms\n";
     SessionOptions so;
     so.dataDir = cl.dataDir;
     so.seed = cl.seedGiven ? cl.seed : static_cast<uint32_t>(SteadyClock::now().time_since_epoch().count());
@@ -116,14 +120,16 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
     std::unique_ptr<AutoPlayer> bot;
     if (cl.autoplay > 0)
         bot = std::make_unique<AutoPlayer>(
-            session, cl.strategy == "random" ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy, so.seed);
+            session, cl.strategy == "random" ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy,
+            so.seed);
     auto last = SteadyClock::now();
     bool reported = false;
     double shotAt = 3.0;
     while (!rt.quitRequested()) {
         std::vector<InputEvent> events;
         window.PollEvents(events);
-        for (auto& e : events) rt.Queue(e);
+        for (auto& e : events)
+            rt.Queue(e);
         auto now = SteadyClock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
@@ -137,7 +143,8 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
         }
         if (std::getenv("TUMBLOO_STARTUP_TRACE") && rt.time.frameCount < 30)
             std::cerr << "frame " << rt.time.frameCount << " " << rt.screens.current() << " at "
-                      << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count() << " ms\n";
+                      << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count()
+                      << " ms\n";
         if (!reported && rt.screens.current() == "GamePlay") {
             reported = true;
             if (cl.exitAfterFirstFrame) {

@@ -22,8 +22,11 @@ bool ParseInt(const std::string& s, int* v) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 bool KeyByName(const std::string& name, Key* k) {
-    static const std::pair<const char*, Key> kKeys[] = {
-        {"keypad-enter", Key::KeypadEnter}, {"a", Key::A}, {"escape", Key::Escape}, {"space", Key::Space}, {"f1", Key::F1}};
+    static const std::pair<const char*, Key> kKeys[] = {{"keypad-enter", Key::KeypadEnter},
+                                                        {"a", Key::A},
+                                                        {"escape", Key::Escape},
+                                                        {"space", Key::Space},
+                                                        {"f1", Key::F1}};
     for (auto& [n, key] : kKeys)
         if (name == n) {
             *k = key;
@@ -56,7 +59,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* out, ScriptEr
         std::istringstream words(raw.substr(first));
         words >> line.command;
         std::string w;
-        while (words >> w) line.args.push_back(w);
+        while (words >> w)
+            line.args.push_back(w);
         // `rest`: the text after the first argument, one separating space removed.
         size_t afterCmd = raw.find(line.command, first) + line.command.size();
         size_t argStart = raw.find_first_not_of(" \t", afterCmd);
@@ -69,11 +73,13 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* out, ScriptEr
         double d;
         Key k;
         if (c == "wait") {
-            if (n != 1 || !ParseDouble(line.args[0], &d) || d < 0) return bad("wait needs one number of seconds >= 0");
+            if (n != 1 || !ParseDouble(line.args[0], &d) || d < 0)
+                return bad("wait needs one number of seconds >= 0");
         } else if (c == "tap") {
             if (n != 1) return bad("tap needs one control name");
         } else if (c == "key") {
-            if (n != 1 || !KeyByName(line.args[0], &k)) return bad("key needs one of keypad-enter, a, escape, space, f1");
+            if (n != 1 || !KeyByName(line.args[0], &k))
+                return bad("key needs one of keypad-enter, a, escape, space, f1");
         } else if (c == "pause" || c == "resume" || c == "dump") {
             if (n != 0) return bad(c + " takes no argument");
         } else if (c == "set") {
@@ -81,11 +87,13 @@ bool ParseScript(const std::string& text, std::vector<ScriptLine>* out, ScriptEr
             const std::string& type = line.args[1];
             // The value: everything after the type word (a string may hold spaces, or be empty).
             size_t typePos = raw.find(type, raw.find(line.args[0], first) + line.args[0].size());
-            std::string value = typePos + type.size() < raw.size() ? raw.substr(typePos + type.size() + 1) : "";
+            std::string value =
+                typePos + type.size() < raw.size() ? raw.substr(typePos + type.size() + 1) : "";
             line.rest = value;
             int iv;
             if (type == "int") {
-                if (n != 3 || !ParseInt(line.args[2], &iv)) return bad("set int needs a 32-bit integer value");
+                if (n != 3 || !ParseInt(line.args[2], &iv))
+                    return bad("set int needs a 32-bit integer value");
             } else if (type == "float") {
                 if (n != 3 || !ParseDouble(line.args[2], &d)) return bad("set float needs a number value");
             } else if (type != "string") {
@@ -168,7 +176,8 @@ bool ScriptRunner::Execute(const ScriptLine& l, ScriptError* error) {
             rt.store().SetString(key, l.rest);
     } else if (c == "file") {
         std::string err;
-        if (!Files::WriteAtomic(Paths::DataFile(l.args[0]), l.rest, &err)) return bad("cannot write file: " + err);
+        if (!Files::WriteAtomic(Paths::DataFile(l.args[0]), l.rest, &err))
+            return bad("cannot write file: " + err);
     } else if (c == "screenshot") {
         if (!renderer_) return bad("screenshots need the drawing back end");
         std::string err;

@@ -31,7 +31,7 @@ struct ScriptError {
 bool ParseScript(const std::string& text, std::vector<ScriptLine>* out, ScriptError* error);
 
 class ScriptRunner {
-public:
+  public:
     ScriptRunner(Session& session, std::ostream& out, Renderer* renderer = nullptr);
     // Applies the leading `set` and `file` lines; returns how many lines it took.
     bool ApplyLeading(const std::vector<ScriptLine>& lines, size_t* consumed, ScriptError* error);
@@ -40,7 +40,7 @@ public:
     // One line; exposed for tests.
     bool Execute(const ScriptLine& line, ScriptError* error);
 
-private:
+  private:
     Session& session_;
     std::ostream& out_;
     Renderer* renderer_;

@@ -32,7 +32,9 @@ void Session::StartGamePlay() {
     rt_->screens.Load(Layout::kScreenGamePlay);
 }
 
-void Session::Frame(double dt) { rt_->Frame(dt); }
+void Session::Frame(double dt) {
+    rt_->Frame(dt);
+}
 
 void Session::Advance(double seconds) {
     // Whole frames only; a remainder carries over so waits of any length add up exactly.

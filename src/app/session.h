@@ -18,7 +18,7 @@ struct SessionOptions {
 };
 
 class Session {
-public:
+  public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     explicit Session(SessionOptions options);
@@ -34,7 +34,7 @@ public:
     void Advance(double seconds);
     bool started() const { return started_; }
 
-private:
+  private:
     std::unique_ptr<Runtime> rt_;
     bool started_ = false;
     double debt_ = 0;

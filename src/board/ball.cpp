@@ -4,24 +4,26 @@
 #include "board/gamecontroll.h"
 #include "board/objectpooler.h"
 #include "board/poolball.h"
-#include "player/datacontroll.h"
 #include "platform/particles.h"
+#include "player/datacontroll.h"
 #include "screens/informationgameplay.h"
 #include "themes/audiocontroll.h"
 #include "themes/stylecontroll.h"
 
 namespace {
-Gamecontroll& G() { return *Gamecontroll::intance; }
+Gamecontroll& G() {
+    return *Gamecontroll::instance;
+}
 
 Columcontroll* ColumnOf(const Ball& b) {
-    if (!Gamecontroll::intance) return nullptr;
+    if (!Gamecontroll::instance) return nullptr;
     auto& cols = G().Colum;
     if (b.IDColum < 0 || b.IDColum >= static_cast<int>(cols.size())) return nullptr;
     return cols[static_cast<size_t>(b.IDColum)]->GetComponent<Columcontroll>();
 }
 
 void Save() {
-    if (DataControll::intance) DataControll::intance->SaveData();
+    if (DataControll::instance) DataControll::instance->SaveData();
 }
 
 void PlayAddEffect(Vec3 at) {
@@ -32,7 +34,7 @@ void PlayAddEffect(Vec3 at) {
 
 void AddScore(int amount) {
     G().Score += amount;
-    if (InformationGamePlay::intance) InformationGamePlay::intance->ChangeScore(std::to_string(G().Score));
+    if (InformationGamePlay::instance) InformationGamePlay::instance->ChangeScore(std::to_string(G().Score));
 }
 }  // namespace
 
@@ -55,8 +57,8 @@ void Ball::SetValue() {
 }
 
 void Ball::ChangeColor() {
-    if (!Stylecontroll::intance) return;
-    Stylecontroll& s = *Stylecontroll::intance;
+    if (!Stylecontroll::instance) return;
+    Stylecontroll& s = *Stylecontroll::instance;
     int k = ((IDBall - 1) % 20 + 20) % 20 + 1;
     bool waterBottom = s.type == Stylecontroll::Type::water && IDrow == 1;
     auto& sprites = waterBottom ? s.BallWaterDicbottom : s.BallSprite;
@@ -73,11 +75,20 @@ void Ball::ChangeColor() {
     Vec3 pos;
     switch (s.type) {
         case Stylecontroll::Type::fruit:
-        case Stylecontroll::Type::animal: pos = {0, -15, 0}; break;
-        case Stylecontroll::Type::cream: pos = {15, 17, 0}; break;
-        case Stylecontroll::Type::ballnumber: pos = {0, 10, 0}; break;
-        case Stylecontroll::Type::water: pos = {0, 15, 0}; break;
-        default: return;
+        case Stylecontroll::Type::animal:
+            pos = {0, -15, 0};
+            break;
+        case Stylecontroll::Type::cream:
+            pos = {15, 17, 0};
+            break;
+        case Stylecontroll::Type::ballnumber:
+            pos = {0, 10, 0};
+            break;
+        case Stylecontroll::Type::water:
+            pos = {0, 15, 0};
+            break;
+        default:
+            return;
     }
     BallTextTF->SetActive(true);
     BallTextTF->SetLocalPosition(pos);
@@ -90,7 +101,7 @@ void Ball::OnCollisionEnter2D(const Collision2D& collision) {
     AudioControll::PlayEffect(&AudioControll::BallVaCham);
     Save();
     if (other->tag != ball) return;
-    if (Stylecontroll::intance && Stylecontroll::intance->type == Stylecontroll::Type::water) ChangeColor();
+    if (Stylecontroll::instance && Stylecontroll::instance->type == Stylecontroll::Type::water) ChangeColor();
     Ball* o = other->GetComponent<Ball>();
     if (!o) return;
     float myY = gameObject().position().y, otherY = other->position().y;
@@ -115,7 +126,7 @@ void Ball::OnTriggerEnter2D(BoxCollider& other) {
 }
 
 void Ball::LandingMerge(Ball& upper) {
-    if (!Gamecontroll::intance) return;
+    if (!Gamecontroll::instance) return;
     ++mergeCount;
     int n = IDBall + 1;
     IDBall = n;
@@ -130,7 +141,7 @@ void Ball::LandingMerge(Ball& upper) {
     Ref<Ball> self(this), up(&upper);
     float t = G().time;
     Tweens::Move(upper.gameObject(), gameObject().position(), t).OnComplete([self, up, n] {
-        if (!self || !Gamecontroll::intance) return;
+        if (!self || !Gamecontroll::instance) return;
         Ball& me = *self;
         RestartAnimation("scoretab");
         G().AddBall(n);
@@ -162,13 +173,13 @@ void Ball::CheckBallDown() {
 }
 
 Routine Ball::ReopenColumn() {
-    co_await WaitSeconds(Gamecontroll::intance ? G().time : 0.1f);
+    co_await WaitSeconds(Gamecontroll::instance ? G().time : 0.1f);
     // An earlier chain's reopening must not open a column where another merge is still running.
     if (Columcontroll* col = ColumnOf(*this); col && col->mergesRunning <= 0) col->_canChoise = true;
 }
 
 void Ball::FallingMerge(Ball& lower) {
-    if (!Gamecontroll::intance) return;
+    if (!Gamecontroll::instance) return;
     RT().routines.Stop(ReturnCanChoiseCo);
     ReturnCanChoiseCo = {};
     ++mergeCount;
@@ -185,7 +196,7 @@ void Ball::FallingMerge(Ball& lower) {
     Ref<Ball> self(this), low(&lower);
     float t = G().time;
     Tweens::Move(gameObject(), lower.gameObject().position(), t).OnComplete([self, low, n] {
-        if (!low || !Gamecontroll::intance) return;
+        if (!low || !Gamecontroll::instance) return;
         Ball& lo = *low;
         RestartAnimation("scoretab");
         G().AddBall(n);
@@ -198,7 +209,7 @@ void Ball::FallingMerge(Ball& lower) {
     });
     Tweens::Scale(lower.gameObject(), 1.5f, t).OnComplete([low, t, mergeCol] {
         if (mergeCol) --mergeCol->mergesRunning;
-        if (!low || !Gamecontroll::intance) return;
+        if (!low || !Gamecontroll::instance) return;
         Ball& lo = *low;
         lo.ChangeColor();
         lo.CheckBallDown();

@@ -5,7 +5,7 @@
 #include "platform/runtime.h"
 
 class Ball : public Component {
-public:
+  public:
     static constexpr const char* kTag = "ball";
 
     Text* NumberText = nullptr;
@@ -35,7 +35,7 @@ public:
     static void Freeze(Object& ballObject);
     Body& body() const { return *gameObject().GetComponent<Body>(); }
 
-private:
+  private:
     void LandingMerge(Ball& upper);
     void FallingMerge(Ball& lower);
     Routine ReopenColumn();

@@ -7,7 +7,9 @@
 #include "themes/audiocontroll.h"
 
 namespace {
-Gamecontroll& G() { return *Gamecontroll::intance; }
+Gamecontroll& G() {
+    return *Gamecontroll::instance;
+}
 }  // namespace
 
 void Columcontroll::Remove(const Object& ball) {
@@ -15,7 +17,7 @@ void Columcontroll::Remove(const Object& ball) {
 }
 
 void Columcontroll::ChoiseBall() {
-    if (!Gamecontroll::intance) return;
+    if (!Gamecontroll::instance) return;
     if (!G().Choise)
         Lift();
     else
@@ -60,14 +62,15 @@ void Columcontroll::Drop() {
     AudioControll::PlayEffect(&AudioControll::Len);
     if (!Balllist.empty() && Balllist.back()) BallTopID = Balllist.back()->GetComponent<Ball>()->IDBall;
     if (!Balllist.empty() && BallTopID != h.IDBall && IDColum != h.IDColum) g.StopCombo();
-    bool accepted = Balllist.empty() || h.IDBall == BallTopID || (h.IDBall < BallTopID && Count() < g.maxBall);
+    bool accepted =
+        Balllist.empty() || h.IDBall == BallTopID || (h.IDBall < BallTopID && Count() < g.maxBall);
     Ref<Columcontroll> self(this);
     if (accepted) {
         if (Count() >= 2 && h.IDBall != BallTopID) g.canmove = false;
         g.Choise = false;
         h.IDColum = IDColum;
         Tweens::Move(*held, spaw, g.time).OnComplete([self, held] {
-            if (!self || !held || !Gamecontroll::intance) return;
+            if (!self || !held || !Gamecontroll::instance) return;
             Columcontroll& c = *self;
             c.Returnmove(false, 0.2f);
             Ball::Freeze(*held);
@@ -85,9 +88,9 @@ void Columcontroll::Drop() {
     g.Choise = false;
     float t = g.time;
     Tweens::Move(*held, spaw, t).OnComplete([self, held, t] {
-        if (!held || !Gamecontroll::intance) return;
+        if (!held || !Gamecontroll::instance) return;
         Tweens::Move(*held, G().StartSpaw, t).OnComplete([self, held] {
-            if (!self || !held || !Gamecontroll::intance) return;
+            if (!self || !held || !Gamecontroll::instance) return;
             self->ReturnBall(false, 0.2f);
             G().StartCheckLost();
             G().BallChoise = nullptr;
@@ -117,7 +120,7 @@ void Columcontroll::Returnmove(bool moveball, float time) {
 
 Routine Columcontroll::Returncanmove(bool moveball, float time) {
     co_await WaitSeconds(time);
-    if (!Gamecontroll::intance) co_return;
+    if (!Gamecontroll::instance) co_return;
     if (!moveball) G().moveBall = false;
     G().canmove = true;
 }

@@ -7,7 +7,7 @@
 #include "platform/runtime.h"
 
 class Columcontroll : public Component {
-public:
+  public:
     int IDColum = 0;
     Vec3 spaw{};
     std::vector<Ref<Object>> Balllist;
@@ -24,7 +24,7 @@ public:
     // Removes `ball` from the list (no-op when absent).
     void Remove(const Object& ball);
 
-private:
+  private:
     Routine Returncanmove(bool moveball, float time);
     void Lift();
     void Drop();

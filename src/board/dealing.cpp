@@ -13,7 +13,10 @@
 using KorvanePlay::Bridge::BridgeController;
 
 namespace {
-int Threshold() { return BridgeController::instance ? BridgeController::instance->levelconditional() : Prefs::GetInt("levelconditional"); }
+int Threshold() {
+    return BridgeController::instance ? BridgeController::instance->levelconditional()
+                                      : Prefs::GetInt("levelconditional");
+}
 
 void RemoveFirst(std::vector<int>& pool, int v) {
     auto it = std::find(pool.begin(), pool.end(), v);
@@ -38,10 +41,11 @@ void Gamecontroll::CheckColum() {
     auto action = [self] {
         if (!self) return;
         Gamecontroll& g = *self;
-        bool settingShown = SettingPanel::intance && SettingPanel::intance->_Onsetting;
+        bool settingShown = SettingPanel::instance && SettingPanel::instance->_Onsetting;
         if (!settingShown) {
             std::vector<int> counts;
-            for (size_t i = 0; i < g.Colum.size(); ++i) counts.push_back(g.ColumAt(static_cast<int>(i)).Count());
+            for (size_t i = 0; i < g.Colum.size(); ++i)
+                counts.push_back(g.ColumAt(static_cast<int>(i)).Count());
             int rows = RowsFor(counts);
             g.Draw(rows, static_cast<float>(rows), 0);
         }
@@ -106,7 +110,8 @@ void Gamecontroll::CheckDeleteBall() {
     if (IDballdelete < 0) IDballdelete = 0;
     LogInfo("IDballdelete " + std::to_string(IDballdelete));
     IDballdeleteDic.clear();
-    for (int k = 1; k < IDballdelete; ++k) IDballdeleteDic[k] = 0;
+    for (int k = 1; k < IDballdelete; ++k)
+        IDballdeleteDic[k] = 0;
     _needfix = false;
     if (IDballdeleteDic.empty()) return;
     int last = static_cast<int>(IDballdeleteDic.size()) - 1;
@@ -121,7 +126,8 @@ void Gamecontroll::CheckDeleteBall() {
             _needfix = true;
             break;
         }
-    for (int v = 0; v <= IDballdelete; ++v) RemoveFirst(numberValue, v);
+    for (int v = 0; v <= IDballdelete; ++v)
+        RemoveFirst(numberValue, v);
 }
 
 void Gamecontroll::DrawFixCongrac() {

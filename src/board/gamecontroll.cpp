@@ -13,12 +13,12 @@
 
 using KorvanePlay::Bridge::BridgeController;
 
-Ref<Gamecontroll> Gamecontroll::intance;
+Ref<Gamecontroll> Gamecontroll::instance;
 
 void Gamecontroll::Awake() {
     oldballs.clear();
-    ClaimSingleInstance(intance, *this);  // the remaining steps run either way
-    Score = DataControll::intance ? DataControll::intance->Score() : Prefs::GetInt("score");
+    ClaimSingleInstance(instance, *this);  // the remaining steps run either way
+    Score = DataControll::instance ? DataControll::instance->Score() : Prefs::GetInt("score");
     if (BridgeController::instance) {
         auto& bridge = *BridgeController::instance;
         if (bridge.levelconditional() == 0) bridge.levelconditional(1);
@@ -36,30 +36,33 @@ void Gamecontroll::Start() {
     Choise = false;
     canmove = true;
     moveBall = false;
-    for (const char* id : {"colum", "infoingame", "drawbtn", "lumcayduoi"}) RestartAnimation(id);
+    for (const char* id : {"colum", "infoingame", "drawbtn", "lumcayduoi"})
+        RestartAnimation(id);
     if (Prefs::GetString("tut") != "tut") {
         if (Itemcontroller::instance) {
             Itemcontroller::instance->Item1diamonvalue(150);
             Itemcontroller::instance->Item2diamonvalue(200);
         }
-        if (DataControll::intance) DataControll::intance->Tutfirttime("tut");
-        if (AudioControll::intance) {
-            AudioControll::intance->musicvalue("true");
-            AudioControll::intance->soundvalue("true");
+        if (DataControll::instance) DataControll::instance->Tutfirttime("tut");
+        if (AudioControll::instance) {
+            AudioControll::instance->musicvalue("true");
+            AudioControll::instance->soundvalue("true");
             AudioSource* music = AudioBG::instance ? AudioBG::instance->Music : nullptr;
-            if (AudioControll::intance->MusicOn() && music && !music->IsPlaying()) music->Play();
+            if (AudioControll::instance->MusicOn() && music && !music->IsPlaying()) music->Play();
         }
         RunTut();
-    } else if (DataControll::intance && DataControll::intance->PlayAgain() == "true") {
+    } else if (DataControll::instance && DataControll::instance->PlayAgain() == "true") {
         DrawoldBall();
-        DataControll::intance->PlayAgain("false");
+        DataControll::instance->PlayAgain("false");
     } else {
         Draw(3, 3, 0.5f);
     }
     IDballdelete = 1;
 }
 
-Columcontroll& Gamecontroll::ColumAt(int index) const { return *Colum.at(static_cast<size_t>(index))->GetComponent<Columcontroll>(); }
+Columcontroll& Gamecontroll::ColumAt(int index) const {
+    return *Colum.at(static_cast<size_t>(index))->GetComponent<Columcontroll>();
+}
 
 Ball* Gamecontroll::PlaceBall(Columcontroll& col, int value) {
     Object* obj = PoolBall::poolball ? PoolBall::poolball->GetBall(col.spaw) : nullptr;
@@ -98,7 +101,7 @@ Routine Gamecontroll::DrawTut() {
         co_await WaitSeconds(0.02 * static_cast<double>(k));
         PlaceBall(ColumAt(static_cast<int>(k)), kOpening[k]);
     }
-    if (TutorialPanel::intance) TutorialPanel::intance->RunTut1();
+    if (TutorialPanel::instance) TutorialPanel::instance->RunTut1();
     DrawActive = false;
 }
 
@@ -108,17 +111,16 @@ void Gamecontroll::OnApplicationPause(bool pause) {
         return;
     }
     if (!pause) return;
-    bool settingOpen = SettingPanel::intance && SettingPanel::intance->_active;
-    bool shopOpen = ShopPanel::intance && ShopPanel::intance->inactive;
+    bool settingOpen = SettingPanel::instance && SettingPanel::instance->_active;
+    bool shopOpen = ShopPanel::instance && ShopPanel::instance->inactive;
     if (settingOpen || shopOpen) return;
-    if (SettingPanel::intance) SettingPanel::intance->OnSetting(true);
+    if (SettingPanel::instance) SettingPanel::instance->OnSetting(true);
     Pause(false);
 }
 
 void Gamecontroll::CheckADSview() {
-    if (SettingPanel::intance && SettingPanel::intance->_active) {
-        SettingPanel::intance->OnSetting(false);
+    if (SettingPanel::instance && SettingPanel::instance->_active) {
+        SettingPanel::instance->OnSetting(false);
         Pause(true);
     }
 }
-

@@ -13,14 +13,14 @@ class Columcontroll;
 class Ball;
 
 class Gamecontroll : public Component {
-public:
+  public:
     struct OldBall {
         int IDBall = 0;
         int IDColum = 0;
         int IDrow = 0;
     };
 
-    static Ref<Gamecontroll> intance;
+    static Ref<Gamecontroll> instance;
 
     // Fields in declaration order.
     int MaxBallID = 0;
@@ -111,7 +111,7 @@ public:
     void DrawoldBall();
     void AddValueOldBall();
 
-private:
+  private:
     Routine DrawTut();
     Routine DrawBall(int Value, float timeDelay);
     Routine ActiveDraw(float timeActive);

@@ -30,7 +30,7 @@ bool CongratulationShown(const Gamecontroll& g) {
     return g._CongratulationPanel && g._CongratulationPanel->activeInHierarchy();
 }
 void StopAlarm() {
-    if (AudioControll::intance && AudioControll::intance->Sos) AudioControll::intance->Sos->Stop();
+    if (AudioControll::instance && AudioControll::instance->Sos) AudioControll::instance->Sos->Stop();
 }
 }  // namespace
 
@@ -45,7 +45,7 @@ void Gamecontroll::StartCheckLost() {
     if (lost) return;
     RT().routines.Stop(coCheckLost);
     coCheckLost = {};
-    if (LostClock* clock = LostClock::intance.get()) {
+    if (LostClock* clock = LostClock::instance.get()) {
         clock->Active(0.1f, false, 0);
         clock->RunClockTween.Complete();
         clock->RunClockTween = TweenRef();
@@ -55,8 +55,9 @@ void Gamecontroll::StartCheckLost() {
 }
 
 void Gamecontroll::RunClock() {
-    LostClock* clock = LostClock::intance.get();
-    if (!lost || (clock && clock->Clockojb && clock->Clockojb->activeInHierarchy()) || CongratulationShown(*this))
+    LostClock* clock = LostClock::instance.get();
+    if (!lost || (clock && clock->Clockojb && clock->Clockojb->activeInHierarchy()) ||
+        CongratulationShown(*this))
         return;
     // A countdown already waiting to appear keeps going.
     if (clock && clock->gameObject().activeSelf() && RT().routines.IsRunning(coCheckLost)) return;
@@ -69,14 +70,14 @@ void Gamecontroll::RunClock() {
 Routine Gamecontroll::Checklost(int Time) {
     co_await WaitSeconds(Time);
     if (!lost) co_return;
-    DataControll* data = DataControll::intance.get();
+    DataControll* data = DataControll::instance.get();
     if (!data || data->firtlost() != "true") {
         if (data && Score > data->hightestScore()) data->hightestScore(Score);
         if (_ContinuePanel) _ContinuePanel->SetActive(true);
         ChangeColor(false);
         RestartAnimation("continuetable");
         AudioControll::PlayEffect(&AudioControll::Fail);
-        if (ContinuePanel::intance) ContinuePanel::intance->RunClock();
+        if (ContinuePanel::instance) ContinuePanel::instance->RunClock();
         if (data) data->firtlost("true");
         RT().routines.StopAll(this);
     } else {
@@ -85,12 +86,12 @@ Routine Gamecontroll::Checklost(int Time) {
 }
 
 void Gamecontroll::GameOverFull() {
-    if (DataControll* data = DataControll::intance.get(); data && Score > data->hightestScore())
+    if (DataControll* data = DataControll::instance.get(); data && Score > data->hightestScore())
         data->hightestScore(Score);  // the leaderboard submission comes with the leaderboard
     if (_GameOverPanel) _GameOverPanel->SetActive(true);
     ChangeColor(false);
-    if (LostClock::intance) LostClock::intance->Active(0, false, 0);
-    if (DataControll::intance) DataControll::intance->HoldBoardFile(true);
+    if (LostClock::instance) LostClock::instance->Active(0, false, 0);
+    if (DataControll::instance) DataControll::instance->HoldBoardFile(true);
     if (PoolBall::poolball) {
         auto copy = PoolBall::poolball->BallActive;
         for (auto& b : copy) {
@@ -105,26 +106,27 @@ void Gamecontroll::GameOverFull() {
     // Nor may a deal go on dealing under the game-over panel.
     RT().routines.StopAll(this);
     // The columns let go of the returned balls too, so no list points at a ball at rest.
-    for (size_t i = 0; i < Colum.size(); ++i) ColumAt(static_cast<int>(i)).Balllist.clear();
-    if (GameoverPanel::intance) GameoverPanel::intance->LoadInfomation();
+    for (size_t i = 0; i < Colum.size(); ++i)
+        ColumAt(static_cast<int>(i)).Balllist.clear();
+    if (GameoverPanel::instance) GameoverPanel::instance->LoadInfomation();
 }
 
 void Gamecontroll::StopLoseCountdown() {
     StopAlarm();
-    if (LostClock* clock = LostClock::intance.get()) {
+    if (LostClock* clock = LostClock::instance.get()) {
         clock->StopRoutines();
         clock->gameObject().SetActive(false);
         if (clock->SOS) clock->SOS->SetActive(false);
     }
     RT().routines.Stop(coCheckLost);
     coCheckLost = {};
-    if (LostClock::intance) LostClock::intance->Stoptween();
+    if (LostClock::instance) LostClock::instance->Stoptween();
 }
 
 void Gamecontroll::ResumeLoseCountdown() {
-    LostClock* clock = LostClock::intance.get();
-    if (AudioControll::intance && AudioControll::intance->SoundOn() && AudioControll::intance->Sos)
-        AudioControll::intance->Sos->Play();
+    LostClock* clock = LostClock::instance.get();
+    if (AudioControll::instance && AudioControll::instance->SoundOn() && AudioControll::instance->Sos)
+        AudioControll::instance->Sos->Play();
     int left = clock ? clock->TimePause : 10;
     if (clock) {
         clock->gameObject().SetActive(true);
@@ -136,14 +138,14 @@ void Gamecontroll::ResumeLoseCountdown() {
 }
 
 void Gamecontroll::Pause(bool returnPause) {
-    LostClock* clock = LostClock::intance.get();
+    LostClock* clock = LostClock::instance.get();
     if (!returnPause) {
         if (!clock || !clock->Clockojb || !clock->Clockojb->activeInHierarchy() || DrawActive) return;
         _islostpause = true;
         StopLoseCountdown();
         return;
     }
-    bool leaderboard = SettingPanel::intance && SettingPanel::intance->_leaderboadActive;
+    bool leaderboard = SettingPanel::instance && SettingPanel::instance->_leaderboadActive;
     if (DrawActive || !_islostpause || leaderboard) return;
     ResumeLoseCountdown();
 }
@@ -178,14 +180,14 @@ void Gamecontroll::DeleteCollum() {
     auto rewarded = [self] {
         if (!self) return;
         Gamecontroll& g = *self;
-        if (ShopPanel::intance && ShopPanel::intance->watchvideovalue() <= 4)
-            ShopPanel::intance->watchvideovalue(ShopPanel::intance->watchvideovalue() + 1);
+        if (ShopPanel::instance && ShopPanel::instance->watchvideovalue() <= 4)
+            ShopPanel::instance->watchvideovalue(ShopPanel::instance->watchvideovalue() + 1);
         g.DrawActive = false;
         RT().routines.StopAll(&g);
         RT().routines.Start(&g, g.deleteCollumIE());
         g.Choise = false;
         g.canmove = true;
-        if (GameoverPanel::intance) GameoverPanel::intance->_lost = false;
+        if (GameoverPanel::instance) GameoverPanel::instance->_lost = false;
         g.lost = false;
         if (g._ContinuePanel) g._ContinuePanel->SetActive(false);
         if (g._CongratulationPanel) g._CongratulationPanel->SetActive(false);
@@ -194,7 +196,7 @@ void Gamecontroll::DeleteCollum() {
             if (PoolBall::poolball) PoolBall::poolball->DeActiveBall(*g.BallChoise);
             g.BallChoise = nullptr;
         }
-        if (AudioControll::intance) AudioControll::intance->ChangeMusicContinue();
+        if (AudioControll::instance) AudioControll::instance->ChangeMusicContinue();
         if (BridgeController::instance) BridgeController::instance->TrackingDataGame("Reward");
         g._CheckADS = false;
     };
@@ -236,7 +238,7 @@ Routine Gamecontroll::deleteCollumIE() {
     }
     co_await WaitSeconds(0.2);
     StartCheckLost();
-    if (DataControll::intance) DataControll::intance->SaveDataBall();
+    if (DataControll::instance) DataControll::instance->SaveDataBall();
     DrawActive = false;
 }
 
@@ -245,7 +247,7 @@ void Gamecontroll::ResetGameValues() {
     MaxBallID = 0;
     maxValueOldball = 3;
     IDballdelete = 1;
-    if (DataControll* data = DataControll::intance.get()) {
+    if (DataControll* data = DataControll::instance.get()) {
         data->Score(0);
         data->Level(0);
         data->PlayAgain("false");
@@ -260,12 +262,12 @@ void Gamecontroll::Restart() {
         if (!self) return;
         Gamecontroll& g = *self;
         g.MaxBallID = 0;
-        if (CongratulationPanel::intance) CongratulationPanel::intance->diamonvalue = 5;
+        if (CongratulationPanel::instance) CongratulationPanel::instance->diamonvalue = 5;
         if (Itemcontroller::instance) Itemcontroller::instance->ResetItem();
         g.ResetGameValues();
-        if (DiamonManager::intance) DiamonManager::intance->RunDiamonTween.Complete();
+        if (DiamonManager::instance) DiamonManager::instance->RunDiamonTween.Complete();
         RT().screens.LoadAsync("GamePlay");
-        if (GameoverPanel::intance) GameoverPanel::intance->_lost = false;
+        if (GameoverPanel::instance) GameoverPanel::instance->_lost = false;
         g._CheckADS = false;
     });
 }
@@ -282,7 +284,7 @@ void Gamecontroll::RestartDelay() {
 }
 
 void Gamecontroll::RestartGame() {
-    if (!GameoverPanel::intance || !GameoverPanel::intance->_lost) return;
+    if (!GameoverPanel::instance || !GameoverPanel::instance->_lost) return;
     ResetGameValues();
-    GameoverPanel::intance->_lost = false;
+    GameoverPanel::instance->_lost = false;
 }

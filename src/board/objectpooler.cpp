@@ -31,7 +31,8 @@ Object* ObjectPooler::SpawnFromPool(const std::string& tag, Vec3 position, Vec3 
         return nullptr;
     }
     auto& queue = it->second;
-    while (!queue.empty() && !queue.front()) queue.pop_front();
+    while (!queue.empty() && !queue.front())
+        queue.pop_front();
     if (queue.empty()) return nullptr;
     Ref<Object> o = queue.front();
     queue.pop_front();

@@ -9,7 +9,7 @@
 #include "platform/runtime.h"
 
 class ObjectPooler : public Component {
-public:
+  public:
     struct Pool {
         std::string tag;
         Prefab prefab;
@@ -26,7 +26,7 @@ public:
 
 // Reports taps that land between two heights of the screen.
 class Checker : public Component {
-public:
+  public:
     Object* Top = nullptr;
     Object* Down = nullptr;
     void CheckPoint();

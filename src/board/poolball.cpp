@@ -38,5 +38,4 @@ void PoolBall::DeActiveBall(Object& ball) {
     if (it != BallActive.end()) BallActive.erase(it);
     BallNotActive.push_back(&ball);
     ball.SetActive(false);
-
 }

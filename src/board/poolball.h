@@ -6,7 +6,7 @@
 #include "platform/runtime.h"
 
 class PoolBall : public Component {
-public:
+  public:
     static Ref<PoolBall> poolball;
     Prefab Ball;
     int size = 36;

@@ -16,7 +16,9 @@
 using KorvanePlay::Bridge::BridgeController;
 
 namespace {
-int StoredLevel() { return Prefs::GetInt("level"); }
+int StoredLevel() {
+    return Prefs::GetInt("level");
+}
 
 // Stores `id` as the level when higher, and as the best level when that is passed too.
 bool RaiseLevel(int id) {
@@ -46,19 +48,19 @@ void Gamecontroll::AddBall(int ID) {
                 BridgeController::instance->TrackingDataGame("Level" + std::to_string(ID));
         }
     }
-    if (RaiseLevel(ID) && InformationGamePlay::intance) InformationGamePlay::intance->ChangeLevel();
+    if (RaiseLevel(ID) && InformationGamePlay::instance) InformationGamePlay::instance->ChangeLevel();
 }
 
 void Gamecontroll::CheckLevel() {
     if (PoolBall::poolball)
         for (auto& o : PoolBall::poolball->BallActive)
             if (o) RaiseLevel(o->GetComponent<Ball>()->IDBall);
-    if (InformationGamePlay::intance) InformationGamePlay::intance->ChangeLevel();
+    if (InformationGamePlay::instance) InformationGamePlay::instance->ChangeLevel();
 }
 
 void Gamecontroll::ShowCongratulation(int value, bool cochiahetcho5) {
     if (_CongratulationPanel) _CongratulationPanel->SetActive(true);
-    if (CongratulationPanel::intance) CongratulationPanel::intance->LoadInfomation(value, cochiahetcho5);
+    if (CongratulationPanel::instance) CongratulationPanel::instance->LoadInfomation(value, cochiahetcho5);
     AudioControll::PlayEffect(&AudioControll::No);
     if (lost) StopLoseCountdown();
 }
@@ -80,12 +82,12 @@ Routine Gamecontroll::ComboDisplay(int value) {
     Score += value;
     if (Score > Prefs::GetInt("hightestscore")) {
         Prefs::SetInt("hightestscore", Score);
-        if (InformationGamePlay::intance) InformationGamePlay::intance->ChangeHightestScore();
+        if (InformationGamePlay::instance) InformationGamePlay::instance->ChangeHightestScore();
     }
     if (combotext) combotext->gameObject().SetActive(true);
     RestartAnimation("combo");
     if (combovalue) combovalue->text = std::to_string(Combovalue);
-    if (InformationGamePlay::intance) InformationGamePlay::intance->ChangeScore(std::to_string(Score));
+    if (InformationGamePlay::instance) InformationGamePlay::instance->ChangeScore(std::to_string(Score));
     co_await WaitSeconds(1);
     if (combotext) combotext->gameObject().SetActive(false);
 }
@@ -114,7 +116,7 @@ Routine Gamecontroll::BallDownComboIE(Ref<Ball> ball) {
     int c = ++BallDownCombovalue;
     if (ComboBallDown && !comboballdownlist.empty()) {
         size_t idx = static_cast<size_t>(c - 1) < comboballdownlist.size() ? static_cast<size_t>(c - 1)
-                                                                          : comboballdownlist.size() - 1;
+                                                                           : comboballdownlist.size() - 1;
         ComboBallDown->sprite = comboballdownlist[idx];
         ComboBallDown->SetNativeSize();
         Object& badge = ComboBallDown->gameObject();
@@ -123,8 +125,8 @@ Routine Gamecontroll::BallDownComboIE(Ref<Ball> ball) {
         badge.SetLocalScale(Vec3::One());
     }
     if (c >= 3) {
-        if (UIEffect::intance) UIEffect::intance->SpawnCoinObj();
-        if (DiamonManager::intance) DiamonManager::intance->DiamonAdd(1);
+        if (UIEffect::instance) UIEffect::instance->SpawnCoinObj();
+        if (DiamonManager::instance) DiamonManager::instance->DiamonAdd(1);
     }
     co_await WaitSeconds(0.25);
     if (BallDownCombovalue >= 2 && ball) {
@@ -139,8 +141,8 @@ Routine Gamecontroll::BallDownComboIE(Ref<Ball> ball) {
         });
         if (c >= 3) {
             RestartAnimation("diamonmove");
-            if (DiamonManager::intance && DiamonManager::intance->diamonaddinfor)
-                DiamonManager::intance->diamonaddinfor->text = "+" + std::to_string(c - 2);
+            if (DiamonManager::instance && DiamonManager::instance->diamonaddinfor)
+                DiamonManager::instance->diamonaddinfor->text = "+" + std::to_string(c - 2);
         }
     }
     co_await WaitSeconds(time);

@@ -9,17 +9,19 @@
 
 void Gamecontroll::DrawoldBall() {
     if (!DrawActive && !moveBall) DrawActive = true;
-    if (DataControll::intance) DataControll::intance->HoldBoardFile(true);
+    if (DataControll::instance) DataControll::instance->HoldBoardFile(true);
     AddValueOldBall();
     RT().routines.Start(this, DrawOldBallIE(static_cast<int>(oldballs.size()), 1));
 }
 
 void Gamecontroll::AddValueOldBall() {
     maxValueOldball = 0;
-    for (const OldBall& b : oldballs) maxValueOldball = std::max(maxValueOldball, b.IDBall);
+    for (const OldBall& b : oldballs)
+        maxValueOldball = std::max(maxValueOldball, b.IDBall);
     MaxBallID = maxValueOldball;
     if (maxValueOldball >= 7)
-        for (int v = 4; v <= maxValueOldball - 3; ++v) numberValue.push_back(v);
+        for (int v = 4; v <= maxValueOldball - 3; ++v)
+            numberValue.push_back(v);
 }
 
 Routine Gamecontroll::DrawOldBallIE(int Value, float timeDelay) {
@@ -49,7 +51,7 @@ Routine Gamecontroll::DrawOldBallIE(int Value, float timeDelay) {
     if (Value > 0) LogWarning("saved board: " + std::to_string(Value) + " records match no column and row");
     // Also when there was nothing to place, picking must come back.
     DrawActive = false;
-    if (DataControll::intance) DataControll::intance->HoldBoardFile(false);
+    if (DataControll::instance) DataControll::instance->HoldBoardFile(false);
     CheckLevel();
     CheckDeleteBall();
 }

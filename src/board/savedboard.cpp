@@ -41,7 +41,8 @@ std::vector<DataBall> Read(const std::string& text, std::string* error) {
     for (const auto& e : *it) {
         if (!e.is_object()) return fail("a ball record is not an object");
         DataBall b;
-        if (!readInt(e, "IDBall", &b.IDBall) || !readInt(e, "IDColum", &b.IDColum) || !readInt(e, "IDrow", &b.IDrow))
+        if (!readInt(e, "IDBall", &b.IDBall) || !readInt(e, "IDColum", &b.IDColum) ||
+            !readInt(e, "IDrow", &b.IDrow))
             return fail("a ball record has a member that is not an integer");
         out.push_back(b);
     }

@@ -45,8 +45,8 @@ Object& BuildDiamondCounter(Object& canvas) {
     // "+N" under the counter: rises into view and fades in; played backwards it goes again.
     Object& addInfo = Node("diamonaddinfor", &counter, {30, -85}, {160, 70});
     manager.diamonaddinfor = &AddText(addInfo, "+1", 48, kCyan);
-    RegisterAnimation(addInfo,
-                      Anim("diamonmove", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f, 0, Ease::OutQuad, true));
+    RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f, 0,
+                                    Ease::OutQuad, true));
     RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::LocalMove, {30, -40, 0},
                                     {30, -85, 0}, 0.3f, 0, Ease::OutQuad, true));
 

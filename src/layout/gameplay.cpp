@@ -5,22 +5,22 @@
 #include "board/gamecontroll.h"
 #include "board/objectpooler.h"
 #include "board/poolball.h"
-#include "layout/layout.h"
-#include "layout/plainart.h"
-#include "layout/art.h"
-#include "layout/styles_layout.h"
-#include "layout/panels_layout.h"
-#include "layout/widgets.h"
 #include "layout/ads_layout.h"
+#include "layout/art.h"
 #include "layout/diamonds_layout.h"
+#include "layout/layout.h"
+#include "layout/panels_layout.h"
+#include "layout/plainart.h"
 #include "layout/sounds.h"
+#include "layout/styles_layout.h"
+#include "layout/widgets.h"
 #include "platform/particles.h"
 #include "player/datacontroll.h"
 #include "player/diamonmanager.h"
 #include "screens/congratulationpanel.h"
-#include "screens/uieffect.h"
 #include "screens/informationgameplay.h"
 #include "screens/tutorialpanel.h"
+#include "screens/uieffect.h"
 #include "services/bridgecontroller.h"
 #include "skills/itemcontroller.h"
 #include "themes/audiocontroll.h"
@@ -117,8 +117,8 @@ void BuildLoading() {
 void BuildGamePlay() {
     EnsurePersistent();
     Object& canvas = Canvas("Canvas");
-    Image& playBackground =
-        AddImage(Node("background", &canvas, {0, 0}, {1080, 1920}), Art::Background(StylesLayout::StoredStyle()));
+    Image& playBackground = AddImage(Node("background", &canvas, {0, 0}, {1080, 1920}),
+                                     Art::Background(StylesLayout::StoredStyle()));
 
     // Controllers: the stored values first, so the game controller finds them at its creation.
     Object& managers = NewObject("Managers", &canvas);
@@ -168,9 +168,12 @@ void BuildGamePlay() {
         cc.IDColum = k;
         cc.spaw = {kColumnX[k], kSpawnY, 0};
         Ref<Columcontroll> ref(&cc);
-        AddButton(col, [ref] {
-            if (ref) ref->ChoiseBall();
-        }, false);
+        AddButton(
+            col,
+            [ref] {
+                if (ref) ref->ChoiseBall();
+            },
+            false);
         auto& floor = col.AddComponent<BoxCollider>();
         floor.SetSize({kColumnSize.x, 20});
         floor.SetOffset(kFloorOffset);
@@ -182,28 +185,33 @@ void BuildGamePlay() {
     pool.Ball = [](Object* parent) -> Object& { return MakeBall(parent); };
     Object& fxObj = NewObject("ObjectPooler", &canvas);
     auto& fx = fxObj.AddComponent<ObjectPooler>();
-    fx.pools.push_back({"addball", [](Object* p) -> Object& {
-                            return MakeBurst(p, "addball",
-                                             {Color::Hex(0xffe066), Color::Hex(0xffffff), Color::Hex(0xff9ff3)}, 14,
-                                             26);
-                        }, 6});
-    fx.pools.push_back({"deleteball", [](Object* p) -> Object& {
-                            return MakeBurst(p, "deleteball", {Color::Hex(0xff6b6b), Color::Hex(0xc8d6e5)}, 16, 30);
-                        }, 8});
+    fx.pools.push_back({"addball",
+                        [](Object* p) -> Object& {
+                            return MakeBurst(
+                                p, "addball",
+                                {Color::Hex(0xffe066), Color::Hex(0xffffff), Color::Hex(0xff9ff3)}, 14, 26);
+                        },
+                        6});
+    fx.pools.push_back(
+        {"deleteball",
+         [](Object* p) -> Object& {
+             return MakeBurst(p, "deleteball", {Color::Hex(0xff6b6b), Color::Hex(0xc8d6e5)}, 16, 30);
+         },
+         8});
     fx.pools.push_back({"diamonimage", [](Object* p) -> Object& { return MakeDiamondImage(p); }, 10});
 
     // The information bar.
     Object& info = Node("InfoBar", &canvas, {0, 850}, {1080, 180});
-    RegisterAnimation(info, Anim("infoingame", UiAnimation::Property::LocalMove, {0, 1250, 0}, {0, 850, 0}, 0.45f,
-                                 0.1f, Ease::OutBack));
+    RegisterAnimation(info, Anim("infoingame", UiAnimation::Property::LocalMove, {0, 1250, 0}, {0, 850, 0},
+                                 0.45f, 0.1f, Ease::OutBack));
     AddImage(Node("topbar", &info, {0, 10}, {1080, 200}), Art::TopBar());  // flush with the screen top
     auto& bar = info.AddComponent<InformationGamePlay>();
     Label("score-caption", &info, {-300, 40}, {300, 60}, "SCORE", 40, Color::Hex(0xd9ccff));
     Object& scoreObj = Node("score", &info, {-300, -25}, {340, 90});
     bar.Score = &AddText(scoreObj, "0", 76);
     bar.Score->font = "bold";
-    RegisterAnimation(scoreObj, Anim("scoretab", UiAnimation::Property::Scale, {1.25f, 1.25f, 1}, {1, 1, 1}, 0.2f, 0,
-                                     Ease::OutQuad, false));
+    RegisterAnimation(scoreObj, Anim("scoretab", UiAnimation::Property::Scale, {1.25f, 1.25f, 1}, {1, 1, 1},
+                                     0.2f, 0, Ease::OutQuad, false));
     Label("best-caption", &info, {20, 40}, {260, 60}, "BEST", 40, Color::Hex(0xd9ccff));
     bar.HightestScoreText = &Label("best-score", &info, {20, -25}, {300, 90}, "0", 60);
     Label("level-caption", &info, {330, 40}, {220, 60}, "LEVEL", 40, Color::Hex(0xd9ccff));
@@ -220,23 +228,23 @@ void BuildGamePlay() {
     Object& comboCount = Node("combo-value", &comboObj, {250, 0}, {200, 110});
     Text& comboValue = AddText(comboCount, "x2", 80, Color::Hex(0xffe066));
     comboObj.SetActive(false);
-    RegisterAnimation(comboObj, Anim("combo", UiAnimation::Property::Scale, {0.6f, 0.6f, 1}, {1, 1, 1}, 0.3f, 0,
-                                     Ease::OutBack, false));
+    RegisterAnimation(comboObj, Anim("combo", UiAnimation::Property::Scale, {0.6f, 0.6f, 1}, {1, 1, 1}, 0.3f,
+                                     0, Ease::OutBack, false));
     Object& badge = Node("ComboBallDown", &canvas, {300, 600}, {110, 55});
     Image& badgeImg = AddImage(badge, nullptr);
     badge.SetLocalScale({0, 0, 0});
-    RegisterAnimation(badge, Anim("balldowncombo", UiAnimation::Property::RotateZ, {-12, 0, 0}, {0, 0, 0}, 0.25f,
-                                  0, Ease::OutBack, false));
+    RegisterAnimation(badge, Anim("balldowncombo", UiAnimation::Property::RotateZ, {-12, 0, 0}, {0, 0, 0},
+                                  0.25f, 0, Ease::OutBack, false));
     std::vector<SpriteRef> badges = Art::ComboBadges();
 
     // The deal control.
     Object& deal = Node("deal", &canvas, {0, -770}, {420, 130});
     AddImage(deal, Art::DealButton(), true);
     Label("deal-label", &deal, {0, 0}, {400, 120}, "DEAL", 68).font = "bold";
-    RegisterAnimation(deal, Anim("drawbtn", UiAnimation::Property::LocalMove, {0, -1250, 0}, {0, -770, 0}, 0.45f,
-                                 0.15f, Ease::OutBack));
+    RegisterAnimation(deal, Anim("drawbtn", UiAnimation::Property::LocalMove, {0, -1250, 0}, {0, -770, 0},
+                                 0.45f, 0.15f, Ease::OutBack));
     AddButton(deal, [] {
-        if (Gamecontroll::intance) Gamecontroll::intance->CheckColum();
+        if (Gamecontroll::instance) Gamecontroll::instance->CheckColum();
     });
 
     // The settings control and panel.
@@ -246,21 +254,21 @@ void BuildGamePlay() {
     Object& settingObj = NewObject("SettingPanel", &canvas);
     auto& setting = settingObj.AddComponent<SettingPanel>();
     AddButton(settingsBtn, [] {
-        if (SettingPanel::intance) SettingPanel::intance->OnSetting(true);
+        if (SettingPanel::instance) SettingPanel::instance->OnSetting(true);
     });
     Object& settingView = Node("setting-view", &settingObj, {0, 2000}, {860, 900});
-    AddImage(settingView, PlainArt::RoundedRect({860, 900}, Color::Hex(0x2a1a4a, 0.96f), 0.08f,
-                                                Color::Hex(0xffc94a), 8),
+    AddImage(settingView,
+             PlainArt::RoundedRect({860, 900}, Color::Hex(0x2a1a4a, 0.96f), 0.08f, Color::Hex(0xffc94a), 8),
              true);
     Label("setting-title", &settingView, {0, 330}, {800, 120}, "PAUSED", 96).font = "bold";
     Object& resume = Node("setting-close", &settingView, {0, -250}, {420, 130});
     AddImage(resume, PlainArt::RoundedRect({420, 130}, Color::Hex(0x2ecc71), 0.45f), true);
     Label("resume-label", &resume, {0, 0}, {400, 120}, "RESUME", 64).font = "bold";
     AddButton(resume, [] {
-        if (Gamecontroll::intance) Gamecontroll::intance->CheckADSview();
+        if (Gamecontroll::instance) Gamecontroll::instance->CheckADSview();
     });
-    RegisterAnimation(settingView, Anim("setting", UiAnimation::Property::LocalMove, {0, 2000, 0}, {0, 0, 0}, 0.4f,
-                                        0, Ease::OutBack));
+    RegisterAnimation(settingView, Anim("setting", UiAnimation::Property::LocalMove, {0, 2000, 0}, {0, 0, 0},
+                                        0.4f, 0, Ease::OutBack));
     setting.Exit = &resume;
 
     NewObject("ShopPanel", &canvas).AddComponent<ShopPanel>();
@@ -274,7 +282,8 @@ void BuildGamePlay() {
     AddImage(congrat, SolidSprite({1080, 1920}, Color::Hex(0x120a24, 0.6f)), true);
     auto& congratPanel = congrat.AddComponent<CongratulationPanel>();
     Object& congratCard = Node("congrat-card", &congrat, {0, 100}, {820, 760});
-    AddImage(congratCard, PlainArt::RoundedRect({820, 760}, Color::Hex(0x2a1a4a), 0.08f, Color::Hex(0xffc94a), 8));
+    AddImage(congratCard,
+             PlainArt::RoundedRect({820, 760}, Color::Hex(0x2a1a4a), 0.08f, Color::Hex(0xffc94a), 8));
     Label("congrat-title", &congratCard, {0, 260}, {760, 120}, "NEW BALL!", 90).font = "bold";
     Object& congratBall = Node("congrat-ball", &congratCard, {0, 30}, {220, 220});
     AddImage(congratBall, PlainArt::Disc(Color::Hex(0xffc94a)));
@@ -284,10 +293,10 @@ void BuildGamePlay() {
     AddImage(cont, PlainArt::RoundedRect({420, 130}, Color::Hex(0x2ecc71), 0.45f), true);
     Label("congrat-continue-label", &cont, {0, 0}, {400, 120}, "CONTINUE", 60).font = "bold";
     AddButton(cont, [] {
-        if (Gamecontroll::intance) Gamecontroll::intance->CongratulationBtn();
+        if (Gamecontroll::instance) Gamecontroll::instance->CongratulationBtn();
     });
-    RegisterAnimation(congratCard, Anim("congrat", UiAnimation::Property::Scale, {0.3f, 0.3f, 1}, {1, 1, 1}, 0.35f, 0,
-                                        Ease::OutBack, false));
+    RegisterAnimation(congratCard, Anim("congrat", UiAnimation::Property::Scale, {0.3f, 0.3f, 1}, {1, 1, 1},
+                                        0.35f, 0, Ease::OutBack, false));
     congrat.SetActive(false);
 
     // The first-run hint and the tutorial hand.

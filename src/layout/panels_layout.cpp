@@ -47,8 +47,8 @@ LosePanels BuildLosePanels(Object& canvas) {
     offer.TimeValue = 15;
     Object& card = Node("continue-card", &cont, {0, 80}, {860, 1000});
     AddImage(card, PlainArt::RoundedRect({860, 1000}, Color::Hex(0x2a1a4a), 0.08f, Color::Hex(0xffc94a), 8));
-    RegisterAnimation(card, Anim("continuetable", UiAnimation::Property::Scale, {0.3f, 0.3f, 1}, {1, 1, 1}, 0.35f, 0,
-                                 Ease::OutBack, false));
+    RegisterAnimation(card, Anim("continuetable", UiAnimation::Property::Scale, {0.3f, 0.3f, 1}, {1, 1, 1},
+                                 0.35f, 0, Ease::OutBack, false));
     Label("continue-title", &card, {0, 390}, {800, 120}, "CONTINUE?", 96).font = "bold";
     offer.ScoreText = &Label("continue-score", &card, {0, 280}, {800, 80}, "Score : 0", 60);
     AddImage(Node("continue-ring", &card, {0, 40}, {340, 340}), PlainArt::Disc(Color::Hex(0x1b1030)));
@@ -62,13 +62,13 @@ LosePanels BuildLosePanels(Object& canvas) {
     AddImage(watch, PlainArt::RoundedRect({520, 140}, Color::Hex(0x2ecc71), 0.45f), true);
     Label("watch-label", &watch, {0, 0}, {500, 130}, "WATCH VIDEO", 60).font = "bold";
     AddButton(watch, [] {
-        if (Gamecontroll::intance) Gamecontroll::intance->DeleteCollum();
+        if (Gamecontroll::instance) Gamecontroll::instance->DeleteCollum();
     });
     Object& restart = Node("RestartBTN", &card, {0, -400}, {360, 100});
     AddImage(restart, PlainArt::RoundedRect({360, 100}, Color::Hex(0x576574), 0.45f), true);
     Label("restart-label", &restart, {0, 0}, {340, 90}, "NO, THANKS", 46);
     AddButton(restart, [] {
-        if (Gamecontroll::intance) Gamecontroll::intance->Restart();
+        if (Gamecontroll::instance) Gamecontroll::instance->Restart();
     });
     offer.RestartBTN = &restart;
     cont.SetActive(false);
@@ -79,7 +79,8 @@ LosePanels BuildLosePanels(Object& canvas) {
     AddImage(over, SolidSprite({1080, 1920}, Color::Hex(0x120a24, 0.72f)), true);
     auto& panel = over.AddComponent<GameoverPanel>();
     Object& overCard = Node("gameover-card", &over, {0, 80}, {860, 760});
-    AddImage(overCard, PlainArt::RoundedRect({860, 760}, Color::Hex(0x2a1a4a), 0.08f, Color::Hex(0xff6b6b), 8));
+    AddImage(overCard,
+             PlainArt::RoundedRect({860, 760}, Color::Hex(0x2a1a4a), 0.08f, Color::Hex(0xff6b6b), 8));
     Label("gameover-title", &overCard, {0, 250}, {800, 120}, "GAME OVER", 96).font = "bold";
     Label("gameover-caption", &overCard, {0, 120}, {800, 70}, "SCORE", 48, Color::Hex(0xd9ccff));
     panel.ScoreText = &Label("gameover-score", &overCard, {0, 20}, {800, 130}, "0", 110);
@@ -88,7 +89,7 @@ LosePanels BuildLosePanels(Object& canvas) {
     AddImage(again, PlainArt::RoundedRect({460, 140}, Color::Hex(0xffb72b), 0.45f), true);
     Label("gameover-restart-label", &again, {0, 0}, {440, 130}, "PLAY AGAIN", 60).font = "bold";
     AddButton(again, [] {
-        if (Gamecontroll::intance) Gamecontroll::intance->Restart();
+        if (Gamecontroll::instance) Gamecontroll::instance->Restart();
     });
     over.SetActive(false);
     out.gameOverPanel = &over;

@@ -18,9 +18,9 @@ Pixels Blank(int w, int h) {
 }  // namespace
 
 Color BallColor(int key) {
-    static const unsigned kPalette[20] = {0xe74c3c, 0xf39c12, 0xf1c40f, 0x2ecc71, 0x1abc9c, 0x3498db, 0x9b59b6,
-                                          0xe84393, 0xd35400, 0x16a085, 0x2980b9, 0x8e44ad, 0xc0392b, 0x27ae60,
-                                          0x6c5ce7, 0xfd79a8, 0x00b894, 0xe17055, 0x0984e3, 0x2d3436};
+    static const unsigned kPalette[20] = {
+        0xe74c3c, 0xf39c12, 0xf1c40f, 0x2ecc71, 0x1abc9c, 0x3498db, 0x9b59b6, 0xe84393, 0xd35400, 0x16a085,
+        0x2980b9, 0x8e44ad, 0xc0392b, 0x27ae60, 0x6c5ce7, 0xfd79a8, 0x00b894, 0xe17055, 0x0984e3, 0x2d3436};
     int k = ((key - 1) % 20 + 20) % 20;
     return Color::Hex(kPalette[k]);
 }
@@ -39,7 +39,8 @@ SpriteRef Disc(Color color) {
                 float shade = 1.0f + 0.25f * (-(dx + dy) / (2 * r)) - 0.25f * std::pow(d / r, 4.0f);
                 float hx = dx + r * 0.35f, hy = dy + r * 0.4f;
                 float hl = Clamp01(1 - std::sqrt(hx * hx + hy * hy) / (r * 0.45f)) * 0.45f;
-                Color c{Clamp01(color.r * shade + hl), Clamp01(color.g * shade + hl), Clamp01(color.b * shade + hl), a};
+                Color c{Clamp01(color.r * shade + hl), Clamp01(color.g * shade + hl),
+                        Clamp01(color.b * shade + hl), a};
                 p.argb[size_t(y) * w + x] = Pack(c);
             }
         return p;

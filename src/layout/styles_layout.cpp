@@ -37,16 +37,23 @@ SpriteRef GameBall(Art::Style style, int key, bool bottom) {
 
 Art::Style ArtStyle(Stylecontroll::Type t) {
     switch (t) {
-        case Stylecontroll::Type::fruit: return Art::Style::Fruit;
-        case Stylecontroll::Type::animal: return Art::Style::Animal;
-        case Stylecontroll::Type::cream: return Art::Style::Cream;
-        case Stylecontroll::Type::ballnumber: return Art::Style::BallNumber;
-        case Stylecontroll::Type::water: return Art::Style::Water;
+        case Stylecontroll::Type::fruit:
+            return Art::Style::Fruit;
+        case Stylecontroll::Type::animal:
+            return Art::Style::Animal;
+        case Stylecontroll::Type::cream:
+            return Art::Style::Cream;
+        case Stylecontroll::Type::ballnumber:
+            return Art::Style::BallNumber;
+        case Stylecontroll::Type::water:
+            return Art::Style::Water;
     }
     return Art::Style::Animal;
 }
 
-Art::Style StoredStyle() { return Art::StyleFromKey(Prefs::GetString(Stylecontroll::kStoreKey)); }
+Art::Style StoredStyle() {
+    return Art::StyleFromKey(Prefs::GetString(Stylecontroll::kStoreKey));
+}
 
 std::vector<Stylecontroll::BallStyle> BallTable(Art::Style style, bool waterBottom) {
     std::vector<Stylecontroll::BallStyle> t;
@@ -74,15 +81,17 @@ void FillTables(Stylecontroll& s) {
     s.QueKem = Art::Column(ArtStyle(T::cream));
     s.QueBall = Art::Column(ArtStyle(T::ballnumber));
     s.QueWater = Art::Column(ArtStyle(T::water));
-    for (int t = 0; t < Stylecontroll::kTypeCount; ++t) s.Backgrounds[size_t(t)] = Art::Background(ArtStyle(T(t)));
+    for (int t = 0; t < Stylecontroll::kTypeCount; ++t)
+        s.Backgrounds[size_t(t)] = Art::Background(ArtStyle(T(t)));
     s.gameObject().AddComponent<ThemeTexts>();
     s.countdownColorHook = [](Color c) {
-        if (LostClock::intance) LostClock::intance->color = c;
+        if (LostClock::instance) LostClock::instance->color = c;
     };
-    Dump::AddMember("style", [] { return nlohmann::ordered_json(Prefs::GetString(Stylecontroll::kStoreKey)); });
+    Dump::AddMember("style",
+                    [] { return nlohmann::ordered_json(Prefs::GetString(Stylecontroll::kStoreKey)); });
     Dump::AddMember("type", [] {
-        return Stylecontroll::intance ? nlohmann::ordered_json(int(Stylecontroll::intance->type))
-                                      : nlohmann::ordered_json(nullptr);
+        return Stylecontroll::instance ? nlohmann::ordered_json(int(Stylecontroll::instance->type))
+                                       : nlohmann::ordered_json(nullptr);
     });
 }
 
@@ -90,7 +99,8 @@ void BuildDecorations(Stylecontroll& s, Object& parent) {
     s.Style.clear();
     for (size_t i = 0; i < std::size(kDecorationSlots); ++i) {
         const Slot& slot = kDecorationSlots[i];
-        Object& o = Layout::Node("decoration-" + std::to_string(i), &parent, slot.position, {slot.size, slot.size});
+        Object& o =
+            Layout::Node("decoration-" + std::to_string(i), &parent, slot.position, {slot.size, slot.size});
         // Transparent until a style gives the slot a picture.
         s.Style.push_back(&Layout::AddImage(o, nullptr, false, Color(1, 1, 1, 0)));
     }
@@ -106,8 +116,8 @@ void ThemeTexts::Awake() {
 
 void NumberLook::Update() {
     auto* ball = gameObject().GetComponent<Ball>();
-    if (!ball || !ball->NumberText || !Stylecontroll::intance) return;
-    Color c = Stylecontroll::intance->NumberOutline(ball->IDBall, ball->IDrow);
+    if (!ball || !ball->NumberText || !Stylecontroll::instance) return;
+    Color c = Stylecontroll::instance->NumberOutline(ball->IDBall, ball->IDrow);
     if (c.a > 0) ball->NumberText->outlineColor = c;
 }
 }  // namespace StylesLayout

@@ -34,13 +34,13 @@ void BuildDecorations(Stylecontroll& s, Object& parent);
 
 // Hands the texts of kThemeTextObjects to the controller before it applies the first style.
 class ThemeTexts : public Component {
-public:
+  public:
     void Awake() override;
 };
 
 // Keeps a ball's number outline in step with the current style (ball redraws set only its colour).
 class NumberLook : public Component {
-public:
+  public:
     void Update() override;
 };
 }  // namespace StylesLayout

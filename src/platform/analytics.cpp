@@ -9,7 +9,8 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 
-void JsonLinesAnalytics::LogEvent(const std::string& name, const std::map<std::string, std::string>& parameters) {
+void JsonLinesAnalytics::LogEvent(const std::string& name,
+                                  const std::map<std::string, std::string>& parameters) {
     nlohmann::ordered_json line;
     line["name"] = name;
     line["parameters"] = parameters;

@@ -10,30 +10,33 @@
 class Clock;
 
 class AnalyticsSink {
-public:
+  public:
     struct Event {
         std::string name;
         std::map<std::string, std::string> parameters;
     };
     virtual ~AnalyticsSink() = default;
-    virtual void LogEvent(const std::string& name, const std::map<std::string, std::string>& parameters = {}) = 0;
+    virtual void LogEvent(const std::string& name,
+                          const std::map<std::string, std::string>& parameters = {}) = 0;
 };
 
 // Appends {"name":..., "parameters":{...}, "time":"yyyy-MM-dd HH:mm:ss"} lines to `path`.
 class JsonLinesAnalytics : public AnalyticsSink {
-public:
+  public:
     JsonLinesAnalytics(std::string path, const Clock& clock) : path_(std::move(path)), clock_(clock) {}
-    void LogEvent(const std::string& name, const std::map<std::string, std::string>& parameters = {}) override;
+    void LogEvent(const std::string& name,
+                  const std::map<std::string, std::string>& parameters = {}) override;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     const Clock& clock_;
 };
 
 class RecordingAnalytics : public AnalyticsSink {
-public:
-    void LogEvent(const std::string& name, const std::map<std::string, std::string>& parameters = {}) override {
+  public:
+    void LogEvent(const std::string& name,
+                  const std::map<std::string, std::string>& parameters = {}) override {
         events.push_back({name, parameters});
     }
     std::vector<Event> events;

@@ -15,7 +15,7 @@
 #include "platform/object.h"
 
 class AudioClip {
-public:
+  public:
     static constexpr int kSampleRate = 44100;
     using Render = std::function<std::vector<float>()>;
 
@@ -26,7 +26,7 @@ public:
     const std::vector<float>& Samples() const;
     bool rendered() const;
 
-private:
+  private:
     std::string name_;
     double duration_;
     Render render_;
@@ -38,7 +38,7 @@ private:
 using AudioClipRef = std::shared_ptr<const AudioClip>;
 
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
     // Returns a voice id (never 0).
     virtual uint64_t Play(const AudioClipRef& clip, bool loop, float volume) = 0;
@@ -53,7 +53,7 @@ public:
 // Plays nothing and records every clip started, in order; voices last their clip's length in
 // game time (looping ones until stopped).
 class RecordingAudio : public AudioDevice {
-public:
+  public:
     uint64_t Play(const AudioClipRef& clip, bool loop, float volume) override;
     void Stop(uint64_t voice) override;
     bool IsPlaying(uint64_t voice) const override;
@@ -63,7 +63,7 @@ public:
     std::vector<std::string> TakeStarted();
     const std::vector<std::string>& allStarted() const { return all_; }
 
-private:
+  private:
     struct Voice {
         uint64_t id;
         double left;  // seconds; < 0 loops
@@ -75,7 +75,7 @@ private:
 
 // A clip player on an object.
 class AudioSource : public Component {
-public:
+  public:
     AudioClipRef clip;
     bool loop = false;
     float volume = 1;
@@ -85,6 +85,6 @@ public:
     bool IsPlaying() const;
     void OnDestroy() override { Stop(); }
 
-private:
+  private:
     uint64_t voice_ = 0;
 };

@@ -6,7 +6,7 @@
 #include <string>
 
 class Clock {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
     virtual ~Clock() = default;
     virtual TimePoint Now() const = 0;
@@ -21,17 +21,17 @@ public:
 };
 
 class SystemClock : public Clock {
-public:
+  public:
     TimePoint Now() const override { return std::chrono::system_clock::now(); }
 };
 
 class FakeClock : public Clock {
-public:
+  public:
     explicit FakeClock(TimePoint t = TimePoint{}) : now_(t) {}
     TimePoint Now() const override { return now_; }
     void Set(TimePoint t) { now_ = t; }
     void Advance(std::chrono::seconds s) { now_ += s; }
 
-private:
+  private:
     TimePoint now_;
 };

@@ -11,7 +11,7 @@
 #include <thread>
 
 class BackgroundFileWriter {
-public:
+  public:
     // `onError` runs on the worker with the reason when a write fails.
     explicit BackgroundFileWriter(std::string path, std::function<void(const std::string&)> onError = {});
     ~BackgroundFileWriter();  // writes what is pending, then stops
@@ -25,7 +25,7 @@ public:
     void Wait();
     long long written() const;
 
-private:
+  private:
     void Run();
     std::string path_;
     std::function<void(const std::string&)> onError_;

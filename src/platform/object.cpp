@@ -49,11 +49,15 @@ void FreeId(ObjectId id) {
 }
 }  // namespace detail
 
-bool Component::IsActiveAndEnabled() const { return enabled && object_ && object_->activeInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return enabled && object_ && object_->activeInHierarchy();
+}
 
 // ---- Object ----
 
-Object::~Object() { detail::FreeId(id_); }
+Object::~Object() {
+    detail::FreeId(id_);
+}
 
 void Object::AttachComponent(std::unique_ptr<Component> c) {
     c->object_ = this;
@@ -84,7 +88,8 @@ void Object::RefreshActive(bool parentActive) {
             }
         }
     }
-    for (Object* ch : children_) ch->RefreshActive(activeInHierarchy_);
+    for (Object* ch : children_)
+        ch->RefreshActive(activeInHierarchy_);
 }
 
 void Object::SetParent(Object* parent, bool keepWorldPosition) {
@@ -153,7 +158,8 @@ void Object::SetPosition(Vec3 world) {
 
 Vec3 Object::eulerAngles() const {
     Vec3 e = localEuler_;
-    for (const Object* p = parent_; p; p = p->parent_) e = e + p->localEuler_;
+    for (const Object* p = parent_; p; p = p->parent_)
+        e = e + p->localEuler_;
     return e;
 }
 
@@ -167,7 +173,9 @@ Rect Object::WorldRect() const {
 
 Scene::Scene() = default;
 
-Scene::~Scene() { Clear(); }
+Scene::~Scene() {
+    Clear();
+}
 
 void Scene::Clear() {
     // The whole world goes: order between objects does not matter, OnDestroy runs before any is freed.
@@ -175,7 +183,8 @@ void Scene::Clear() {
     for (auto& o : objects_)
         for (auto& c : o->components_)
             if (c->awoken_) c->OnDestroy();
-    for (auto& o : objects_) o->children_.clear();
+    for (auto& o : objects_)
+        o->children_.clear();
     objects_.clear();
     components_.clear();
     startQueue_.clear();
@@ -251,13 +260,15 @@ void Scene::Destroy(Object& obj) {
 
 void Scene::DontDestroyOnLoad(Object& obj) {
     Object* root = &obj;
-    while (root->parent_) root = root->parent_;
+    while (root->parent_)
+        root = root->parent_;
     root->persistent_ = true;
 }
 
 void Scene::DestroyNow(Object& obj) {
     // Children first, so a parent never outlives the walk over its children list.
-    while (!obj.children_.empty()) DestroyNow(*obj.children_.back());
+    while (!obj.children_.empty())
+        DestroyNow(*obj.children_.back());
     for (auto& c : obj.components_) {
         if (HasRuntime()) RT().routines.StopAll(c.get());
         if (c->awoken_) c->OnDestroy();
@@ -334,7 +345,9 @@ std::vector<Object*> Scene::Roots() const {
     return roots;
 }
 
-size_t Scene::ObjectCount() const { return objects_.size(); }
+size_t Scene::ObjectCount() const {
+    return objects_.size();
+}
 
 void Scene::RunStarts() {
     // Start may activate more objects; their Start runs in this same pass.

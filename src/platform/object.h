@@ -39,7 +39,7 @@ bool IsAlive(ObjectId id);
 }
 
 class Component {
-public:
+  public:
     virtual ~Component() = default;
     Component() = default;
     Component(const Component&) = delete;
@@ -69,7 +69,7 @@ public:
     bool Started() const { return started_; }
     bool IsActiveAndEnabled() const;
 
-private:
+  private:
     friend class Object;
     friend class Scene;
     Object* object_ = nullptr;
@@ -80,7 +80,7 @@ private:
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}  // NOLINT: lets code write `ref = nullptr`
     Ref(T* p);              // NOLINT: implicit, like assigning a plain reference
@@ -101,13 +101,13 @@ public:
         id_ = {};
     }
 
-private:
+  private:
     T* ptr_ = nullptr;
     ObjectId id_{};
 };
 
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     ~Object();
@@ -189,7 +189,7 @@ public:
     bool persistent() const { return persistent_; }
     bool destroyPending() const { return destroyPending_; }
 
-private:
+  private:
     friend class Scene;
     Object() = default;
     void AttachComponent(std::unique_ptr<Component> c);
@@ -225,7 +225,7 @@ Ref<T>::Ref(T* p) : ptr_(p) {
 using Prefab = std::function<Object&(Object* parent)>;
 
 class Scene {
-public:
+  public:
     Scene();
     ~Scene();
     Scene(const Scene&) = delete;
@@ -261,7 +261,7 @@ public:
     // Guard against structural changes while the scene is walked.
     bool walking() const { return walking_ > 0; }
 
-private:
+  private:
     friend class Object;
     void Register(Component* c);
     void QueueStart(Component* c);
@@ -269,7 +269,7 @@ private:
     void AwakeFrom(size_t first);
 
     std::vector<std::unique_ptr<Object>> objects_;  // unordered; Object::index_ finds an entry
-    std::vector<Component*> components_;  // creation order
+    std::vector<Component*> components_;            // creation order
     std::vector<Component*> startQueue_;
     std::vector<std::pair<Object*, ObjectId>> pendingDestroy_;
     int buildDepth_ = 0;

@@ -38,7 +38,8 @@ void ParticleSystem::Update() {
     float t = lifetime > 0 ? age_ / lifetime : 1;
     if (t >= 1) {
         playing_ = false;
-        for (P& p : parts_) p.obj->SetActive(false);
+        for (P& p : parts_)
+            p.obj->SetActive(false);
         return;
     }
     for (P& p : parts_) {

@@ -9,7 +9,7 @@
 #include "platform/runtime.h"
 
 class ParticleSystem : public Component {
-public:
+  public:
     int count = 12;
     float lifetime = 0.6f;
     float speedMin = 200, speedMax = 600;  // canvas units per second
@@ -24,7 +24,7 @@ public:
     void Play();
     bool isPlaying() const { return playing_; }
 
-private:
+  private:
     struct P {
         Object* obj;
         Image* img;

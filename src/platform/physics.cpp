@@ -8,7 +8,9 @@
 
 namespace {
 constexpr float kM = PhysicsWorld::kUnitsPerMetre;
-b2Vec2 ToB2(Vec2 v) { return {v.x / kM, v.y / kM}; }
+b2Vec2 ToB2(Vec2 v) {
+    return {v.x / kM, v.y / kM};
+}
 }  // namespace
 
 struct Body::Impl {
@@ -22,8 +24,8 @@ struct Body::Impl {
 struct BoxCollider::Impl {
     PhysicsWorld* world = nullptr;
     b2Fixture* fixture = nullptr;
-    b2Body* host = nullptr;    // the body the fixture sits on
-    b2Body* own = nullptr;     // a static body of our own when the object has no Body
+    b2Body* host = nullptr;  // the body the fixture sits on
+    b2Body* own = nullptr;   // a static body of our own when the object has no Body
     Vec3 synced{};
     bool dirty = true;
 };
@@ -36,7 +38,7 @@ struct ContactEvent {
 };
 
 class ContactCollector : public b2ContactListener {
-public:
+  public:
     void BeginContact(b2Contact* contact) override {
         auto* ca = reinterpret_cast<BoxCollider*>(contact->GetFixtureA()->GetUserData().pointer);
         auto* cb = reinterpret_cast<BoxCollider*>(contact->GetFixtureB()->GetUserData().pointer);
@@ -78,7 +80,9 @@ void Body::SetGravityScale(float g) {
     gravityScale_ = g;
     if (impl_->body) impl_->body->SetGravityScale(g);
 }
-float Body::mass() const { return mass_; }
+float Body::mass() const {
+    return mass_;
+}
 void Body::SetMass(float m) {
     mass_ = std::max(0.0001f, m);
     impl_->massDirty = true;
@@ -93,7 +97,9 @@ void Body::SetVelocity(Vec2 v) {
     impl_->body->SetLinearVelocity(ToB2(v));
     impl_->body->SetAwake(true);
 }
-void Body::SetSimulated(bool s) { simulated_ = s; }
+void Body::SetSimulated(bool s) {
+    simulated_ = s;
+}
 void Body::SetConstraints(unsigned c) {
     if (c == constraints_) return;
     constraints_ = c;
@@ -109,7 +115,9 @@ void Body::SetBullet(bool b) {
     bullet_ = b;
     if (impl_->body) impl_->body->SetBullet(b);
 }
-bool Body::IsAwake() const { return impl_->body && impl_->body->IsAwake(); }
+bool Body::IsAwake() const {
+    return impl_->body && impl_->body->IsAwake();
+}
 
 // ---- BoxCollider ----
 
@@ -122,7 +130,9 @@ void BoxCollider::Awake() {
 }
 void BoxCollider::OnEnable() {}
 void BoxCollider::OnDisable() {}
-void BoxCollider::Rebuild() { impl_->dirty = true; }
+void BoxCollider::Rebuild() {
+    impl_->dirty = true;
+}
 void BoxCollider::SetSize(Vec2 s) {
     if (s == size_) return;
     size_ = s;
@@ -138,15 +148,19 @@ void BoxCollider::SetTrigger(bool t) {
     trigger_ = t;
     Rebuild();
 }
-void BoxCollider::SetEnabledCollider(bool e) { colliderEnabled_ = e; }
+void BoxCollider::SetEnabledCollider(bool e) {
+    colliderEnabled_ = e;
+}
 
 // ---- World ----
 
 PhysicsWorld::PhysicsWorld(Vec2 gravity) : impl_(std::make_unique<Impl>(gravity)), gravity_(gravity) {}
 
 PhysicsWorld::~PhysicsWorld() {
-    for (Body* b : impl_->bodies) b->impl_->world = nullptr, b->impl_->body = nullptr, b->impl_->joint = nullptr;
-    for (BoxCollider* c : impl_->colliders) c->impl_->world = nullptr, c->impl_->fixture = nullptr;
+    for (Body* b : impl_->bodies)
+        b->impl_->world = nullptr, b->impl_->body = nullptr, b->impl_->joint = nullptr;
+    for (BoxCollider* c : impl_->colliders)
+        c->impl_->world = nullptr, c->impl_->fixture = nullptr;
 }
 
 void PhysicsWorld::Add(Body* b) {
@@ -162,7 +176,8 @@ void PhysicsWorld::Add(BoxCollider* c) {
 void PhysicsWorld::Remove(Body* b) {
     // Fixtures on it go with it; their colliders rebuild on their next sync.
     for (BoxCollider* c : impl_->colliders)
-        if (c->impl_->host == b->impl_->body && b->impl_->body) c->impl_->fixture = nullptr, c->impl_->host = nullptr;
+        if (c->impl_->host == b->impl_->body && b->impl_->body)
+            c->impl_->fixture = nullptr, c->impl_->host = nullptr;
     DestroyBody(*b);
     std::erase(impl_->bodies, b);
     b->impl_->world = nullptr;
@@ -284,8 +299,10 @@ void PhysicsWorld::SyncCollider(BoxCollider& c) {
 }
 
 void PhysicsWorld::Sync() {
-    for (Body* b : impl_->bodies) SyncBody(*b);
-    for (BoxCollider* c : impl_->colliders) SyncCollider(*c);
+    for (Body* b : impl_->bodies)
+        SyncBody(*b);
+    for (BoxCollider* c : impl_->colliders)
+        SyncCollider(*c);
     for (Body* b : impl_->bodies) {
         auto& bi = *b->impl_;
         if (!bi.body || !bi.massDirty) continue;
@@ -331,7 +348,8 @@ void PhysicsWorld::Deliver() {
             if (!self.activeInHierarchy()) continue;
             // Copy the list: a handler may add components.
             std::vector<Component*> comps;
-            for (auto& c : self.Components()) comps.push_back(c.get());
+            for (auto& c : self.Components())
+                comps.push_back(c.get());
             for (Component* c : comps) {
                 if (!c->enabled) continue;
                 if (e.trigger)

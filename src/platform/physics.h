@@ -16,14 +16,14 @@
 class PhysicsWorld;
 
 struct Collision2D {
-    Object* gameObject = nullptr;  // the other object
+    Object* gameObject = nullptr;     // the other object
     BoxCollider* collider = nullptr;  // the other collider
 };
 
 enum Constraints : unsigned { None = 0, FreezePositionX = 1, FreezeRotation = 2 };
 
 class Body : public Component {
-public:
+  public:
     Body();
     ~Body() override;
 
@@ -45,7 +45,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class BoxCollider;
     struct Impl;
@@ -58,7 +58,7 @@ private:
 };
 
 class BoxCollider : public Component {
-public:
+  public:
     BoxCollider();
     ~BoxCollider() override;
 
@@ -76,7 +76,7 @@ public:
     void SetEnabledCollider(bool e);
     bool colliderEnabled() const { return colliderEnabled_; }
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class Body;
     void Rebuild();
@@ -89,7 +89,7 @@ private:
 };
 
 class PhysicsWorld {
-public:
+  public:
     explicit PhysicsWorld(Vec2 gravity = {0, -981});
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -112,7 +112,7 @@ public:
     void Add(BoxCollider* c);
     void Remove(BoxCollider* c);
 
-private:
+  private:
     void Sync();
     void SyncBody(Body& b);
     void SyncCollider(BoxCollider& c);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class Random {
-public:
+  public:
     explicit Random(uint32_t seed = 1) { InitState(seed); }
     void InitState(uint32_t seed);
     uint32_t NextU32();
@@ -15,7 +15,7 @@ public:
     float Range(float minInclusive, float maxInclusive);
     float value();  // [0, 1]
 
-private:
+  private:
     uint64_t state_[2];
 };
 

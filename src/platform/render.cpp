@@ -20,7 +20,8 @@ void Walk(const Object& o, const CanvasView& view, float groupAlpha, DrawList& o
         for (auto& c : o.Components()) {
             if (!c->enabled) continue;
             if (auto* img = dynamic_cast<const Image*>(c.get())) {
-                if (img->color.a * groupAlpha <= 0 || (img->fillMethod != FillMethod::None && img->fillAmount <= 0))
+                if (img->color.a * groupAlpha <= 0 ||
+                    (img->fillMethod != FillMethod::None && img->fillAmount <= 0))
                     continue;
                 DrawCommand d;
                 d.kind = DrawCommand::Kind::Sprite;
@@ -60,14 +61,16 @@ void Walk(const Object& o, const CanvasView& view, float groupAlpha, DrawList& o
             }
         }
     }
-    for (Object* ch : o.Children()) Walk(*ch, view, groupAlpha, out);
+    for (Object* ch : o.Children())
+        Walk(*ch, view, groupAlpha, out);
 }
 }  // namespace
 
 DrawList BuildDrawList(const Scene& scene, const CanvasView& view, const Gui* gui) {
     DrawList list;
     list.view = view;
-    for (Object* r : scene.Roots()) Walk(*r, view, 1.0f, list);
+    for (Object* r : scene.Roots())
+        Walk(*r, view, 1.0f, list);
     if (gui) list.labels = gui->labels;
     return list;
 }

@@ -14,8 +14,8 @@ struct DrawCommand {
     Kind kind = Kind::Sprite;
     // Quad before rotation, window pixels, top-left origin.
     float x = 0, y = 0, w = 0, h = 0;
-    float angle = 0;      // degrees, counter-clockwise as on the canvas
-    Color color;          // modulation, alpha already multiplied by the groups above
+    float angle = 0;  // degrees, counter-clockwise as on the canvas
+    Color color;      // modulation, alpha already multiplied by the groups above
     // Sprite
     const Sprite* sprite = nullptr;
     FillMethod fill = FillMethod::None;
@@ -32,7 +32,7 @@ struct DrawCommand {
 
 struct DrawList {
     CanvasView view;
-    Color clear = Color::Hex(0x1b1030);      // outside the canvas (letterbox bars)
+    Color clear = Color::Hex(0x1b1030);       // outside the canvas (letterbox bars)
     Color background = Color::Hex(0x2a1a4a);  // the canvas area
     std::vector<DrawCommand> commands;
     std::vector<Gui::Label> labels;
@@ -42,7 +42,7 @@ struct DrawList {
 DrawList BuildDrawList(const Scene& scene, const CanvasView& view, const Gui* gui = nullptr);
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void Present(const DrawList& list) = 0;
     // Draws the list into an offscreen surface of the list's size and writes a PNG.

@@ -13,8 +13,12 @@ constexpr double kTimeSlack = 1e-6;
 void WaitSeconds::await_suspend(Routine::Handle h) const {
     RT().routines.ScheduleAt(h.promise().id, RT().time.time + seconds);
 }
-void NextFrame::await_suspend(Routine::Handle h) const { RT().routines.ScheduleNextFrame(h.promise().id); }
-void EndOfFrame::await_suspend(Routine::Handle h) const { RT().routines.ScheduleEndOfFrame(h.promise().id); }
+void NextFrame::await_suspend(Routine::Handle h) const {
+    RT().routines.ScheduleNextFrame(h.promise().id);
+}
+void EndOfFrame::await_suspend(Routine::Handle h) const {
+    RT().routines.ScheduleEndOfFrame(h.promise().id);
+}
 
 Routines::~Routines() {
     for (auto& e : entries_)
@@ -83,7 +87,8 @@ void Routines::StopAll(const Component* owner) {
     std::vector<uint64_t> ids;
     for (auto& e : entries_)
         if (e.owner == owner) ids.push_back(e.id);
-    for (uint64_t id : ids) Stop(RoutineHandle(id));
+    for (uint64_t id : ids)
+        Stop(RoutineHandle(id));
 }
 
 bool Routines::IsRunning(RoutineHandle h) const {
@@ -98,9 +103,15 @@ size_t Routines::Count() const {
     return n;
 }
 
-void Routines::ScheduleAt(uint64_t id, double wake) { waits_.push_back({id, wake, frame_}); }
-void Routines::ScheduleNextFrame(uint64_t id) { waits_.push_back({id, -1, frame_}); }
-void Routines::ScheduleEndOfFrame(uint64_t id) { endOfFrame_.push_back(id); }
+void Routines::ScheduleAt(uint64_t id, double wake) {
+    waits_.push_back({id, wake, frame_});
+}
+void Routines::ScheduleNextFrame(uint64_t id) {
+    waits_.push_back({id, -1, frame_});
+}
+void Routines::ScheduleEndOfFrame(uint64_t id) {
+    endOfFrame_.push_back(id);
+}
 
 void Routines::RunDue(double now, int64_t frame) {
     frame_ = frame;
@@ -117,7 +128,8 @@ void Routines::RunDue(double now, int64_t frame) {
         else
             keep.push_back(w);
     }
-    for (uint64_t id : due) Resume(id);
+    for (uint64_t id : due)
+        Resume(id);
     // Waits scheduled while resuming go after the ones that were already waiting.
     keep.insert(keep.end(), waits_.begin(), waits_.end());
     waits_.swap(keep);
@@ -127,5 +139,6 @@ void Routines::RunEndOfFrame() {
     // Routines that wait for the end of frame again resume next frame's end, not in this pass.
     std::vector<uint64_t> ids;
     ids.swap(endOfFrame_);
-    for (uint64_t id : ids) Resume(id);
+    for (uint64_t id : ids)
+        Resume(id);
 }

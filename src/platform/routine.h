@@ -18,7 +18,7 @@
 class Component;
 
 class Routine {
-public:
+  public:
     struct promise_type {
         uint64_t id = 0;
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
@@ -41,7 +41,7 @@ public:
         return h;
     }
 
-private:
+  private:
     explicit Routine(Handle h) : h_(h) {}
     Handle h_;
 };
@@ -67,19 +67,19 @@ struct EndOfFrame {
 };
 
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(uint64_t id) : id_(id) {}
     explicit operator bool() const { return id_ != 0; }
     bool operator==(const RoutineHandle&) const = default;
     uint64_t id() const { return id_; }
 
-private:
+  private:
     uint64_t id_ = 0;
 };
 
 class Routines {
-public:
+  public:
     Routines() = default;
     ~Routines();
     Routines(const Routines&) = delete;
@@ -103,7 +103,7 @@ public:
     void ScheduleNextFrame(uint64_t id);
     void ScheduleEndOfFrame(uint64_t id);
 
-private:
+  private:
     struct Entry {
         uint64_t id;
         Routine::Handle handle;
@@ -112,7 +112,7 @@ private:
     };
     struct Wait {
         uint64_t id;
-        double wake;     // < 0: next frame
+        double wake;    // < 0: next frame
         int64_t frame;  // frame it was scheduled in
     };
     Entry* Find(uint64_t id);

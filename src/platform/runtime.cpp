@@ -15,30 +15,58 @@ Runtime& RT() {
     if (!g_current) throw std::logic_error("no runtime");
     return *g_current;
 }
-bool HasRuntime() { return g_current != nullptr; }
+bool HasRuntime() {
+    return g_current != nullptr;
+}
 
-Random& Rand() { return RT().random; }
+Random& Rand() {
+    return RT().random;
+}
 
 namespace Paths {
-const std::string& DataDir() { return HasRuntime() ? RT().dataDir() : g_noDir; }
-const std::string& CacheDir() { return HasRuntime() ? RT().cacheDir() : g_noDir; }
-std::string DataFile(const std::string& name) { return Files::Join(DataDir(), name); }
+const std::string& DataDir() {
+    return HasRuntime() ? RT().dataDir() : g_noDir;
+}
+const std::string& CacheDir() {
+    return HasRuntime() ? RT().cacheDir() : g_noDir;
+}
+std::string DataFile(const std::string& name) {
+    return Files::Join(DataDir(), name);
+}
 }  // namespace Paths
 
 namespace Prefs {
-std::string GetString(const std::string& key) { return RT().store().GetString(key); }
-int GetInt(const std::string& key) { return RT().store().GetInt(key); }
-float GetFloat(const std::string& key) { return RT().store().GetFloat(key); }
-bool HasKey(const std::string& key) { return RT().store().HasKey(key); }
-void SetString(const std::string& key, const std::string& value) { RT().store().SetString(key, value); }
-void SetInt(const std::string& key, int value) { RT().store().SetInt(key, value); }
-void SetFloat(const std::string& key, float value) { RT().store().SetFloat(key, value); }
-void DeleteAll() { RT().store().DeleteAll(); }
+std::string GetString(const std::string& key) {
+    return RT().store().GetString(key);
+}
+int GetInt(const std::string& key) {
+    return RT().store().GetInt(key);
+}
+float GetFloat(const std::string& key) {
+    return RT().store().GetFloat(key);
+}
+bool HasKey(const std::string& key) {
+    return RT().store().HasKey(key);
+}
+void SetString(const std::string& key, const std::string& value) {
+    RT().store().SetString(key, value);
+}
+void SetInt(const std::string& key, int value) {
+    RT().store().SetInt(key, value);
+}
+void SetFloat(const std::string& key, float value) {
+    RT().store().SetFloat(key, value);
+}
+void DeleteAll() {
+    RT().store().DeleteAll();
+}
 }  // namespace Prefs
 
 // ---- Screens ----
 
-void Screens::Register(std::string name, Builder build) { screens_.push_back({std::move(name), std::move(build)}); }
+void Screens::Register(std::string name, Builder build) {
+    screens_.push_back({std::move(name), std::move(build)});
+}
 
 int Screens::IndexOf(const std::string& name) const {
     for (size_t i = 0; i < screens_.size(); ++i)
@@ -110,9 +138,11 @@ Runtime::Runtime(Options options)
     g_current = this;
     std::string err;
     if (!dataDir_.empty() && !Files::EnsureDir(dataDir_, &err)) LogError("cannot create data folder: " + err);
-    if (!cacheDir_.empty() && !Files::EnsureDir(cacheDir_, &err)) LogWarning("cannot create cache folder: " + err);
-    store_ = options.store ? std::move(options.store)
-                           : SettingsStore::Open(dataDir_.empty() ? ":memory:" : Files::Join(dataDir_, "settings.db"));
+    if (!cacheDir_.empty() && !Files::EnsureDir(cacheDir_, &err))
+        LogWarning("cannot create cache folder: " + err);
+    store_ = options.store
+                 ? std::move(options.store)
+                 : SettingsStore::Open(dataDir_.empty() ? ":memory:" : Files::Join(dataDir_, "settings.db"));
     audio_ = options.audio ? std::move(options.audio) : std::make_unique<RecordingAudio>();
     clock_ = options.clock ? std::move(options.clock) : std::make_unique<SystemClock>();
     time.realtimeStart =
@@ -149,17 +179,31 @@ void Runtime::DispatchInput() {
     events.swap(events_);
     for (const InputEvent& e : events) {
         switch (e.type) {
-            case InputEvent::Type::PointerDown: ui.PointerDown(scene, view().ToCanvas(e.pixel)); break;
-            case InputEvent::Type::PointerUp: ui.PointerUp(scene, view().ToCanvas(e.pixel)); break;
-            case InputEvent::Type::PointerMove: ui.PointerMove(scene, view().ToCanvas(e.pixel)); break;
-            case InputEvent::Type::Key: keysDown_.push_back(e.key); break;
-            case InputEvent::Type::Pause: SendPause(true); break;
-            case InputEvent::Type::Resume: SendPause(false); break;
+            case InputEvent::Type::PointerDown:
+                ui.PointerDown(scene, view().ToCanvas(e.pixel));
+                break;
+            case InputEvent::Type::PointerUp:
+                ui.PointerUp(scene, view().ToCanvas(e.pixel));
+                break;
+            case InputEvent::Type::PointerMove:
+                ui.PointerMove(scene, view().ToCanvas(e.pixel));
+                break;
+            case InputEvent::Type::Key:
+                keysDown_.push_back(e.key);
+                break;
+            case InputEvent::Type::Pause:
+                SendPause(true);
+                break;
+            case InputEvent::Type::Resume:
+                SendPause(false);
+                break;
             case InputEvent::Type::Resize:
                 screenW = std::max(1, e.width);
                 screenH = std::max(1, e.height);
                 break;
-            case InputEvent::Type::Quit: quit_ = true; break;
+            case InputEvent::Type::Quit:
+                quit_ = true;
+                break;
         }
     }
 }
@@ -183,17 +227,18 @@ void Runtime::Frame(double dt) {
     time.time += dt;
     routines.SetFrame(time.frameCount);
 
-    screens.Update();                                 // 0
-    DispatchInput();                                  // 1
-    physics.Advance(static_cast<float>(dt));          // 2
-    scene.RunStarts();                                // 3
+    screens.Update();                         // 0
+    DispatchInput();                          // 1
+    physics.Advance(static_cast<float>(dt));  // 2
+    scene.RunStarts();                        // 3
     scene.RunUpdates();
     routines.RunDue(time.time, time.frameCount);      // 4
     tweens.Update(static_cast<float>(dt));            // 5
     if (renderer_) renderer_->Present(BuildFrame());  // 6
     routines.RunEndOfFrame();                         // 7
     std::erase_if(endHooks_, [](auto& h) { return !detail::IsAlive(h.first); });
-    for (size_t i = 0; i < endHooks_.size(); ++i) endHooks_[i].second();
+    for (size_t i = 0; i < endHooks_.size(); ++i)
+        endHooks_[i].second();
     scene.FlushDestroyed();
     audio_->Advance(dt);
     inFrame_ = false;

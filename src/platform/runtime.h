@@ -39,7 +39,7 @@ struct InputEvent {
 };
 
 class AsyncLoad {
-public:
+  public:
     float progress = 0;
     bool allowSceneActivation = true;
     bool isDone = false;
@@ -47,7 +47,7 @@ public:
 };
 
 class Screens {
-public:
+  public:
     using Builder = std::function<void()>;
     void Register(std::string name, Builder build);
     int IndexOf(const std::string& name) const;
@@ -66,7 +66,7 @@ public:
     void EndOfFrame();
     int count() const { return static_cast<int>(screens_.size()); }
 
-private:
+  private:
     struct Entry {
         std::string name;
         Builder build;
@@ -79,14 +79,14 @@ private:
 };
 
 struct TimeState {
-    double time = 0;           // seconds since the start, advanced by frames
+    double time = 0;  // seconds since the start, advanced by frames
     float deltaTime = 0;
     int64_t frameCount = 0;
     double realtimeStart = 0;  // steady clock at start, seconds
 };
 
 class Runtime {
-public:
+  public:
     struct Options {
         std::string dataDir;
         std::string cacheDir;
@@ -141,7 +141,7 @@ public:
     const std::string& dataDir() const { return dataDir_; }
     const std::string& cacheDir() const { return cacheDir_; }
 
-private:
+  private:
     void DispatchInput();
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<AudioDevice> audio_;
@@ -162,13 +162,21 @@ Runtime& RT();
 bool HasRuntime();
 
 namespace Time {
-inline double time() { return RT().time.time; }
-inline float deltaTime() { return RT().time.deltaTime; }
-inline int64_t frameCount() { return RT().time.frameCount; }
+inline double time() {
+    return RT().time.time;
+}
+inline float deltaTime() {
+    return RT().time.deltaTime;
+}
+inline int64_t frameCount() {
+    return RT().time.frameCount;
+}
 }  // namespace Time
 
 // Shorthands for game code.
 inline Object& NewObject(std::string name, Object* parent = nullptr) {
     return RT().scene.CreateObject(std::move(name), parent);
 }
-inline void Destroy(Object& obj) { RT().scene.Destroy(obj); }
+inline void Destroy(Object& obj) {
+    RT().scene.Destroy(obj);
+}

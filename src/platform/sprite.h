@@ -19,7 +19,7 @@ struct Pixels {
 };
 
 class Sprite {
-public:
+  public:
     // Draws the picture into a width x height pixel buffer.
     using Source = std::function<Pixels(int width, int height)>;
 
@@ -32,7 +32,7 @@ public:
     // Cached per pixel size; thread-safe.
     std::shared_ptr<const Pixels> Rasterize(int width, int height) const;
 
-private:
+  private:
     std::string name_;
     Vec2 nativeSize_;
     Source source_;

@@ -11,7 +11,7 @@
 #include <vector>
 
 class SettingsStore {
-public:
+  public:
     enum class Type { String, Int, Float };
     struct Entry {
         std::string key;

@@ -11,16 +11,22 @@ float EaseValue(Ease ease, float t) {
     t = Clamp01(t);
     constexpr float kPi = std::numbers::pi_v<float>;
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return t * (2 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
-        case Ease::InCubic: return t * t * t;
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return t * (2 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+        case Ease::InCubic:
+            return t * t * t;
         case Ease::OutCubic: {
             float u = t - 1;
             return u * u * u + 1;
         }
-        case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : (t - 1) * (2 * t - 2) * (2 * t - 2) + 1;
+        case Ease::InOutCubic:
+            return t < 0.5f ? 4 * t * t * t : (t - 1) * (2 * t - 2) * (2 * t - 2) + 1;
         case Ease::InBack: {
             constexpr float s = 1.70158f;
             return t * t * ((s + 1) * t - s);
@@ -30,9 +36,12 @@ float EaseValue(Ease ease, float t) {
             float u = t - 1;
             return u * u * ((s + 1) * u + s) + 1;
         }
-        case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-        case Ease::OutSine: return std::sin(t * kPi / 2);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
+        case Ease::InSine:
+            return 1 - std::cos(t * kPi / 2);
+        case Ease::OutSine:
+            return std::sin(t * kPi / 2);
+        case Ease::InOutSine:
+            return -(std::cos(kPi * t) - 1) / 2;
         case Ease::OutElastic: {
             if (t == 0 || t == 1) return t;
             return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * (2 * kPi / 3)) + 1;
@@ -56,7 +65,18 @@ float EaseValue(Ease ease, float t) {
 }
 
 struct Tweener::Data {
-    enum class Kind { Move, LocalMove, Scale, ColorImage, ColorText, Fill, Float, Sequence, Interval, Callback };
+    enum class Kind {
+        Move,
+        LocalMove,
+        Scale,
+        ColorImage,
+        ColorText,
+        Fill,
+        Float,
+        Sequence,
+        Interval,
+        Callback
+    };
     Kind kind = Kind::Interval;
     uint64_t id = 0;
     ObjectId target{};  // serial 0: no target
@@ -85,9 +105,13 @@ struct Tweener::Data {
 };
 
 namespace {
-Tweener& T() { return RT().tweens; }
+Tweener& T() {
+    return RT().tweens;
+}
 
-Vec3 Lerp3(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+Vec3 Lerp3(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * t;
+}
 }  // namespace
 
 Tweener::Tweener() = default;
@@ -116,7 +140,9 @@ size_t Tweener::Count() const {
 }
 
 namespace {
-bool TargetGone(const Tweener::Data& d) { return d.target.serial != 0 && !detail::IsAlive(d.target); }
+bool TargetGone(const Tweener::Data& d) {
+    return d.target.serial != 0 && !detail::IsAlive(d.target);
+}
 }  // namespace
 
 // Starting reads the current value, so a tween that waits for its delay moves from wherever the
@@ -127,14 +153,29 @@ static void Begin(Tweener::Data& d) {
     if (d.onStart) d.onStart();
     if (TargetGone(d)) return;
     switch (d.kind) {
-        case K::Move: d.from = d.object->position(); break;
-        case K::LocalMove: d.from = d.object->localPosition(); break;
-        case K::Scale: d.from = d.object->localScale(); break;
-        case K::ColorImage: d.cfrom = d.image->color; break;
-        case K::ColorText: d.cfrom = d.text->color; break;
-        case K::Fill: d.ffrom = d.image->fillAmount; break;
-        case K::Float: d.ffrom = d.get ? d.get() : 0; break;
-        default: break;
+        case K::Move:
+            d.from = d.object->position();
+            break;
+        case K::LocalMove:
+            d.from = d.object->localPosition();
+            break;
+        case K::Scale:
+            d.from = d.object->localScale();
+            break;
+        case K::ColorImage:
+            d.cfrom = d.image->color;
+            break;
+        case K::ColorText:
+            d.cfrom = d.text->color;
+            break;
+        case K::Fill:
+            d.ffrom = d.image->fillAmount;
+            break;
+        case K::Float:
+            d.ffrom = d.get ? d.get() : 0;
+            break;
+        default:
+            break;
     }
 }
 
@@ -143,16 +184,29 @@ static void Apply(Tweener::Data& d, float p) {
     if (TargetGone(d)) return;
     float e = EaseValue(d.ease, p);
     switch (d.kind) {
-        case K::Move: d.object->SetPosition(p >= 1 ? d.to : Lerp3(d.from, d.to, e)); break;
-        case K::LocalMove: d.object->SetLocalPosition(p >= 1 ? d.to : Lerp3(d.from, d.to, e)); break;
-        case K::Scale: d.object->SetLocalScale(p >= 1 ? d.to : Lerp3(d.from, d.to, e)); break;
-        case K::ColorImage: d.image->color = p >= 1 ? d.cto : ::Color::Lerp(d.cfrom, d.cto, e); break;
-        case K::ColorText: d.text->color = p >= 1 ? d.cto : ::Color::Lerp(d.cfrom, d.cto, e); break;
-        case K::Fill: d.image->fillAmount = p >= 1 ? d.fto : d.ffrom + (d.fto - d.ffrom) * e; break;
+        case K::Move:
+            d.object->SetPosition(p >= 1 ? d.to : Lerp3(d.from, d.to, e));
+            break;
+        case K::LocalMove:
+            d.object->SetLocalPosition(p >= 1 ? d.to : Lerp3(d.from, d.to, e));
+            break;
+        case K::Scale:
+            d.object->SetLocalScale(p >= 1 ? d.to : Lerp3(d.from, d.to, e));
+            break;
+        case K::ColorImage:
+            d.image->color = p >= 1 ? d.cto : ::Color::Lerp(d.cfrom, d.cto, e);
+            break;
+        case K::ColorText:
+            d.text->color = p >= 1 ? d.cto : ::Color::Lerp(d.cfrom, d.cto, e);
+            break;
+        case K::Fill:
+            d.image->fillAmount = p >= 1 ? d.fto : d.ffrom + (d.fto - d.ffrom) * e;
+            break;
         case K::Float:
             if (d.set) d.set(p >= 1 ? d.fto : d.ffrom + (d.fto - d.ffrom) * e);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -165,7 +219,8 @@ void Tweener::CompleteTween(uint64_t id) {
         return;
     }
     if (!d->started) Begin(*d);
-    for (auto& c : d->children) CompleteTween(c.id);
+    for (auto& c : d->children)
+        CompleteTween(c.id);
     Apply(*d, 1);
     if (d->onUpdate) d->onUpdate();
     d = Get(id);  // callbacks may have added tweens (the vector moved)
@@ -179,7 +234,8 @@ void Tweener::KillTween(uint64_t id) {
     Data* d = Get(id);
     if (!d) return;
     d->dead = true;
-    for (auto& c : d->children) KillTween(c.id);
+    for (auto& c : d->children)
+        KillTween(c.id);
 }
 
 int Tweener::KillTarget(ObjectId target) {
@@ -271,7 +327,8 @@ void Tweener::Update(float dt) {
         Advance(*this, id, d->elapsed + dt);
     }
     UpdateAnims(dt);
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& d) { return d->dead; }), tweens_.end());
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& d) { return d->dead; }),
+                  tweens_.end());
 }
 
 // ---- UI animations ----
@@ -281,7 +338,7 @@ struct Tweener::Anim {
     Object* object;
     UiAnimation a;
     enum class State { Idle, Forward, Backward } state = State::Idle;
-    float elapsed = 0;  // forward: time since restart, delay included
+    float elapsed = 0;   // forward: time since restart, delay included
     float progress = 1;  // 0..1 along from -> to
 };
 
@@ -290,8 +347,12 @@ void ApplyAnim(Object& o, const UiAnimation& a, float progress) {
     float e = EaseValue(a.ease, progress);
     Vec3 v = Lerp3(a.from, a.to, e);
     switch (a.property) {
-        case UiAnimation::Property::LocalMove: o.SetLocalPosition(v); break;
-        case UiAnimation::Property::Scale: o.SetLocalScale(v); break;
+        case UiAnimation::Property::LocalMove:
+            o.SetLocalPosition(v);
+            break;
+        case UiAnimation::Property::Scale:
+            o.SetLocalScale(v);
+            break;
         case UiAnimation::Property::RotateZ: {
             Vec3 r = o.localEulerAngles();
             r.z = v.x;
@@ -346,8 +407,9 @@ bool Tweener::IsAnimationRunning(const std::string& id) const {
 }
 
 void Tweener::UpdateAnims(float dt) {
-    anims_.erase(std::remove_if(anims_.begin(), anims_.end(), [](auto& an) { return !detail::IsAlive(an->target); }),
-                 anims_.end());
+    anims_.erase(
+        std::remove_if(anims_.begin(), anims_.end(), [](auto& an) { return !detail::IsAlive(an->target); }),
+        anims_.end());
     for (auto& an : anims_) {
         const UiAnimation& a = an->a;
         if (an->state == Anim::State::Forward) {
@@ -364,13 +426,21 @@ void Tweener::UpdateAnims(float dt) {
     }
 }
 
-void RegisterAnimation(Object& target, UiAnimation animation) { T().RegisterAnimation(target, std::move(animation)); }
-void RestartAnimation(const std::string& id) { T().Restart(id); }
-void PlayAnimationBackwards(const std::string& id) { T().Backwards(id); }
+void RegisterAnimation(Object& target, UiAnimation animation) {
+    T().RegisterAnimation(target, std::move(animation));
+}
+void RestartAnimation(const std::string& id) {
+    T().Restart(id);
+}
+void PlayAnimationBackwards(const std::string& id) {
+    T().Backwards(id);
+}
 
 // ---- TweenRef ----
 
-bool TweenRef::IsActive() const { return HasRuntime() && T().Get(id_) != nullptr; }
+bool TweenRef::IsActive() const {
+    return HasRuntime() && T().Get(id_) != nullptr;
+}
 bool TweenRef::IsPlaying() const {
     auto* d = HasRuntime() ? T().Get(id_) : nullptr;
     return d && !d->paused;
@@ -440,7 +510,8 @@ TweenRef& TweenRef::AppendCallback(std::function<void()> fn) {
 
 namespace Tweens {
 namespace {
-TweenRef Make(Tweener::Data::Kind kind, Object& target, float duration, const std::function<void(Tweener::Data&)>& fill) {
+TweenRef Make(Tweener::Data::Kind kind, Object& target, float duration,
+              const std::function<void(Tweener::Data&)>& fill) {
     auto d = std::make_unique<Tweener::Data>();
     d->kind = kind;
     d->object = &target;
@@ -460,7 +531,9 @@ TweenRef LocalMove(Object& target, Vec3 localTo, float duration) {
 TweenRef Scale(Object& target, Vec3 to, float duration) {
     return Make(Tweener::Data::Kind::Scale, target, duration, [&](auto& d) { d.to = to; });
 }
-TweenRef Scale(Object& target, float to, float duration) { return Scale(target, Vec3{to, to, to}, duration); }
+TweenRef Scale(Object& target, float to, float duration) {
+    return Scale(target, Vec3{to, to, to}, duration);
+}
 TweenRef Color(Image& target, ::Color to, float duration) {
     return Make(Tweener::Data::Kind::ColorImage, target.gameObject(), duration, [&](auto& d) {
         d.image = &target;
@@ -496,5 +569,7 @@ TweenRef Sequence(Object* target) {
     }
     return TweenRef(T().Add(std::move(d)));
 }
-int KillAll(Object& target) { return T().KillTarget(target.Id()); }
+int KillAll(Object& target) {
+    return T().KillTarget(target.Id());
+}
 }  // namespace Tweens

@@ -20,12 +20,26 @@
 class Image;
 class Text;
 
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, InBack, OutBack, InSine,
-                  OutSine, InOutSine, OutElastic, OutBounce };
+enum class Ease {
+    Linear,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InBack,
+    OutBack,
+    InSine,
+    OutSine,
+    InOutSine,
+    OutElastic,
+    OutBounce
+};
 float EaseValue(Ease ease, float t);
 
 class TweenRef {
-public:
+  public:
     TweenRef() = default;
     explicit TweenRef(uint64_t id) : id_(id) {}
     uint64_t id() const { return id_; }
@@ -49,7 +63,7 @@ public:
     TweenRef& AppendInterval(float seconds);
     TweenRef& AppendCallback(std::function<void()> fn);
 
-private:
+  private:
     uint64_t id_ = 0;
 };
 
@@ -87,7 +101,7 @@ void RestartAnimation(const std::string& id);
 void PlayAnimationBackwards(const std::string& id);
 
 class Tweener {
-public:
+  public:
     struct Data;
     Tweener();
     ~Tweener();
@@ -110,7 +124,7 @@ public:
     void Backwards(const std::string& id);
     bool IsAnimationRunning(const std::string& id) const;
 
-private:
+  private:
     struct Anim;
     void UpdateAnims(float dt);
     std::vector<std::unique_ptr<Data>> tweens_;

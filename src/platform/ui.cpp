@@ -16,7 +16,9 @@ void Button::Click() {
         if (fn) fn();
 }
 
-void Button::OnPointerClick(PointerEvent&) { Click(); }
+void Button::OnPointerClick(PointerEvent&) {
+    Click();
+}
 
 void Slider::SetValue(float v) {
     value_ = std::clamp(v, minValue, maxValue);
@@ -51,7 +53,8 @@ void Walk(const Object& o, Vec2 p, Object*& hit) {
     if (!o.activeInHierarchy() || o.destroyPending()) return;
     if (auto* g = o.GetComponent<CanvasGroup>(); g && g->alpha <= 0) return;
     if (IsRaycastTarget(o) && o.WorldRect().Contains(p)) hit = const_cast<Object*>(&o);
-    for (Object* ch : o.Children()) Walk(*ch, p, hit);
+    for (Object* ch : o.Children())
+        Walk(*ch, p, hit);
 }
 
 // The nearest object (the hit one or a parent) with pointer handlers; all of its handlers get the event.
@@ -67,13 +70,15 @@ void Send(Object* o, Fn fn) {
     std::vector<Component*> handlers;
     for (auto& c : o->Components())
         if (c->WantsPointer() && c->IsActiveAndEnabled()) handlers.push_back(c.get());
-    for (Component* c : handlers) fn(*c);
+    for (Component* c : handlers)
+        fn(*c);
 }
 }  // namespace
 
 Object* UiInput::HitTest(const Scene& scene, Vec2 canvasPos) {
     Object* hit = nullptr;
-    for (Object* r : scene.Roots()) Walk(*r, canvasPos, hit);
+    for (Object* r : scene.Roots())
+        Walk(*r, canvasPos, hit);
     return hit;
 }
 
@@ -107,5 +112,6 @@ void UiInput::PointerUp(Scene& scene, Vec2 canvasPos) {
     Send(pressed, [&](Component& c) { c.OnPointerUp(e); });
     // A click needs the release over the same control that took the press.
     if (!detail::IsAlive(id)) return;
-    if (Handler(HitTest(scene, canvasPos)) == pressed) Send(pressed, [&](Component& c) { c.OnPointerClick(e); });
+    if (Handler(HitTest(scene, canvasPos)) == pressed)
+        Send(pressed, [&](Component& c) { c.OnPointerClick(e); });
 }

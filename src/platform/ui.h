@@ -13,7 +13,7 @@
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 
 class Image : public Component {
-public:
+  public:
     SpriteRef sprite;
     Color color = Color::White();
     FillMethod fillMethod = FillMethod::None;
@@ -27,7 +27,7 @@ public:
 enum class TextAlign { Left, Center, Right };
 
 class Text : public Component {
-public:
+  public:
     std::string text;
     float fontSize = 60;  // canvas units
     Color color = Color::White();
@@ -40,7 +40,7 @@ public:
 
 // Multiplies the alpha of everything below its object.
 class CanvasGroup : public Component {
-public:
+  public:
     float alpha = 1;
 };
 
@@ -50,7 +50,7 @@ struct PointerEvent {
 };
 
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     std::vector<std::function<void()>> onClick;
 
@@ -62,19 +62,19 @@ public:
 };
 
 class Slider : public Component {
-public:
+  public:
     float minValue = 0, maxValue = 1;
     Image* fill = nullptr;  // horizontal fill image showing the value
     float value() const { return value_; }
     void SetValue(float v);
 
-private:
+  private:
     float value_ = 1;
 };
 
 // Scales the 1080 x 1920 reference canvas to the screen, matching width (0) or height (1).
 class CanvasScaler : public Component {
-public:
+  public:
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 1;
 };
@@ -87,7 +87,8 @@ struct CanvasView {
     Vec2 reference{1080, 1920};
 
     Vec2 ToPixels(Vec2 canvas) const {
-        return {offsetX + (canvas.x + reference.x * 0.5f) * scale, offsetY + (reference.y * 0.5f - canvas.y) * scale};
+        return {offsetX + (canvas.x + reference.x * 0.5f) * scale,
+                offsetY + (reference.y * 0.5f - canvas.y) * scale};
     }
     Vec2 ToCanvas(Vec2 px) const {
         return {(px.x - offsetX) / scale - reference.x * 0.5f, reference.y * 0.5f - (px.y - offsetY) / scale};
@@ -97,7 +98,7 @@ struct CanvasView {
 
 // Immediate-mode overlay in screen pixels, painted after the scene.
 class Gui {
-public:
+  public:
     struct Label {
         float x, y, w, h;  // pixels, top-left origin
         std::string text;
@@ -112,7 +113,7 @@ public:
 
 // Pointer dispatch: the topmost raycast target under the pointer gets the press.
 class UiInput {
-public:
+  public:
     void PointerDown(Scene& scene, Vec2 canvasPos);
     void PointerUp(Scene& scene, Vec2 canvasPos);
     void PointerMove(Scene& scene, Vec2 canvasPos);
@@ -120,7 +121,7 @@ public:
     static Object* HitTest(const Scene& scene, Vec2 canvasPos);
     Vec2 lastPosition() const { return last_; }
 
-private:
+  private:
     Ref<Object> pressed_;
     Vec2 last_;
 };

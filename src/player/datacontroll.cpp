@@ -7,15 +7,17 @@
 #include "platform/files.h"
 #include "platform/log.h"
 
-Ref<DataControll> DataControll::intance;
+Ref<DataControll> DataControll::instance;
 
 void DataControll::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
     // Every save of a frame lands in one write of the board file, at the frame's end.
     RT().AddEndOfFrameHook(*this, [this] { FlushBoard(); });
 }
 
-void DataControll::Start() { LoadData(); }
+void DataControll::Start() {
+    LoadData();
+}
 
 void DataControll::OnApplicationPause(bool pause) {
     // Going to the background may be the last chance a phone gives: the file is on disk before we go on.
@@ -35,12 +37,14 @@ void DataControll::WaitForBoardFile() {
 }
 
 void DataControll::SaveData() {
-    Score(Gamecontroll::intance ? Gamecontroll::intance->Score : 0);
+    Score(Gamecontroll::instance ? Gamecontroll::instance->Score : 0);
     PlayAgain("true");
     SaveDataBall();
 }
 
-void DataControll::SaveDataBall() { boardDirty_ = true; }
+void DataControll::SaveDataBall() {
+    boardDirty_ = true;
+}
 
 void DataControll::FlushBoard() {
     if (held_ || !HasRuntime()) return;
@@ -59,9 +63,9 @@ void DataControll::FlushBoard() {
     boardDirty_ = false;
     if (!changed) return;
     if (!writer_)
-        writer_ = std::make_unique<BackgroundFileWriter>(Paths::DataFile(SavedBoard::kFileName), [](const std::string& e) {
-            LogError("could not save the board: " + e);
-        });
+        writer_ = std::make_unique<BackgroundFileWriter>(
+            Paths::DataFile(SavedBoard::kFileName),
+            [](const std::string& e) { LogError("could not save the board: " + e); });
     written_ = record.balls;
     writer_->Submit([record = std::move(record)] { return SavedBoard::Write(record); });
     writtenKnown_ = true;
@@ -69,11 +73,12 @@ void DataControll::FlushBoard() {
 }
 
 void DataControll::LoadData() {
-    if (!Gamecontroll::intance) return;
+    if (!Gamecontroll::instance) return;
     auto text = Files::ReadAll(Paths::DataFile(SavedBoard::kFileName));
     if (!text) return;
     std::string error;
     auto records = SavedBoard::Read(*text, &error);
-    for (const DataBall& b : records) Gamecontroll::intance->oldballs.push_back({b.IDBall, b.IDColum, b.IDrow});
+    for (const DataBall& b : records)
+        Gamecontroll::instance->oldballs.push_back({b.IDBall, b.IDColum, b.IDrow});
     if (!error.empty()) LogWarning("saved board: " + error + "; the rest of the file is skipped");
 }

@@ -10,8 +10,8 @@
 #include "platform/runtime.h"
 
 class DataControll : public Component {
-public:
-    static Ref<DataControll> intance;
+  public:
+    static Ref<DataControll> instance;
 
     std::string Tutfirttime() const { return Prefs::GetString("tut"); }
     void Tutfirttime(const std::string& v) { Prefs::SetString("tut", v); }
@@ -50,7 +50,7 @@ public:
     void HoldBoardFile(bool hold) { held_ = hold; }
     bool boardHeld() const { return held_; }
 
-private:
+  private:
     bool boardDirty_ = false;
     bool held_ = false;
     std::vector<DataBall> written_;  // the board last handed to the writer

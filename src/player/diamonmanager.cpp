@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-Ref<DiamonManager> DiamonManager::intance;
+Ref<DiamonManager> DiamonManager::instance;
 
 void DiamonManager::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
     for (Object* child : gameObject().Children()) {
         if (!diamonText) diamonText = child->GetComponentInChildren<Text>();
         if (!diamonButton) diamonButton = child->GetComponentInChildren<Button>();

@@ -11,7 +11,7 @@
 
 class DiamonManager : public Component {
   public:
-    static Ref<DiamonManager> intance;
+    static Ref<DiamonManager> instance;
     static constexpr const char* kKey = "diamon";
     static constexpr float kCountSeconds = 1.0f;
     static constexpr double kRefreshSeconds = 0.05;

@@ -1,9 +1,9 @@
 #include "screens/congratulationpanel.h"
 
-Ref<CongratulationPanel> CongratulationPanel::intance;
+Ref<CongratulationPanel> CongratulationPanel::instance;
 
 void CongratulationPanel::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
 }
 
 void CongratulationPanel::LoadInfomation(int value, bool cochiahetcho5) {

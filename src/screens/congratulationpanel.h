@@ -4,8 +4,8 @@
 #include "platform/runtime.h"
 
 class CongratulationPanel : public Component {
-public:
-    static Ref<CongratulationPanel> intance;
+  public:
+    static Ref<CongratulationPanel> instance;
     Text* NumberText = nullptr;
     int shownValue = 0;
     bool gift = false;

@@ -4,16 +4,18 @@
 #include "screens/lostclock.h"
 #include "themes/audiocontroll.h"
 
-Ref<ContinuePanel> ContinuePanel::intance;
-Ref<GameoverPanel> GameoverPanel::intance;
+Ref<ContinuePanel> ContinuePanel::instance;
+Ref<GameoverPanel> GameoverPanel::instance;
 
 void ContinuePanel::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
 }
 
 void ContinuePanel::RunClock() {
-    if (LostClock::intance) LostClock::intance->Active(0.1f, false, 0);
-    if (ScoreText) ScoreText->text = "Score : " + std::to_string(Gamecontroll::intance ? Gamecontroll::intance->Score : 0);
+    if (LostClock::instance) LostClock::instance->Active(0.1f, false, 0);
+    if (ScoreText)
+        ScoreText->text =
+            "Score : " + std::to_string(Gamecontroll::instance ? Gamecontroll::instance->Score : 0);
     Image* circle = CirlerClock ? CirlerClock->GetComponent<Image>() : nullptr;
     Ref<ContinuePanel> self(this);
     if (circle) {
@@ -39,18 +41,19 @@ Routine ContinuePanel::RunClockNumber() {
             if (Clocktext) Clocktext->text = "0";
             co_await WaitSeconds(1);
             gameObject().SetActive(false);  // ends this routine too, as the panel's routines stop
-            if (Gamecontroll::intance) Gamecontroll::intance->Restart();
+            if (Gamecontroll::instance) Gamecontroll::instance->Restart();
             co_return;
         }
     }
 }
 
 void GameoverPanel::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
 }
 
 void GameoverPanel::LoadInfomation() {
     _lost = true;
-    if (ScoreText) ScoreText->text = std::to_string(Gamecontroll::intance ? Gamecontroll::intance->Score : 0);
+    if (ScoreText)
+        ScoreText->text = std::to_string(Gamecontroll::instance ? Gamecontroll::instance->Score : 0);
     RestartAnimation("gameover");
 }

@@ -4,8 +4,8 @@
 #include "platform/runtime.h"
 
 class ContinuePanel : public Component {
-public:
-    static Ref<ContinuePanel> intance;
+  public:
+    static Ref<ContinuePanel> instance;
     Object* CirlerClock = nullptr;
     Text* Clocktext = nullptr;
     int TimeValue = 15;
@@ -15,14 +15,14 @@ public:
     void Awake() override;
     void RunClock();
 
-private:
+  private:
     Routine RunClockNumber();
 };
 
 // The game-over panel (its full content comes later): the final score and a restart button.
 class GameoverPanel : public Component {
-public:
-    static Ref<GameoverPanel> intance;
+  public:
+    static Ref<GameoverPanel> instance;
     bool _lost = false;
     Text* ScoreText = nullptr;
     void Awake() override;

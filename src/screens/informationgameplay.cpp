@@ -2,16 +2,16 @@
 
 #include "board/gamecontroll.h"
 
-Ref<InformationGamePlay> InformationGamePlay::intance;
+Ref<InformationGamePlay> InformationGamePlay::instance;
 
 void InformationGamePlay::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
 }
 
 void InformationGamePlay::Start() {
     ChangeHightestScore();
     ChangeLevel();
-    if (Gamecontroll::intance) ChangeScore(std::to_string(Gamecontroll::intance->Score));
+    if (Gamecontroll::instance) ChangeScore(std::to_string(Gamecontroll::instance->Score));
 }
 
 void InformationGamePlay::ChangeScore(const std::string& score) {

@@ -7,8 +7,8 @@
 #include "platform/runtime.h"
 
 class InformationGamePlay : public Component {
-public:
-    static Ref<InformationGamePlay> intance;
+  public:
+    static Ref<InformationGamePlay> instance;
     Text* Score = nullptr;
     Text* HightestScoreText = nullptr;
     Text* Leveltext = nullptr;

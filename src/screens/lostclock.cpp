@@ -3,22 +3,22 @@
 #include "player/diamonmanager.h"
 #include "themes/audiocontroll.h"
 
-Ref<LostClock> LostClock::intance;
+Ref<LostClock> LostClock::instance;
 
 namespace {
 void StopAlarm() {
-    if (AudioControll::intance && AudioControll::intance->Sos) AudioControll::intance->Sos->Stop();
+    if (AudioControll::instance && AudioControll::instance->Sos) AudioControll::instance->Sos->Stop();
 }
 }  // namespace
 
 void LostClock::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
     if (!TimeText) TimeText = gameObject().GetComponentInChildren<Text>();
     gameObject().SetActive(false);
 }
 
 void LostClock::Active(float Timedelay, bool value, int Time) {
-    if (DiamonManager::intance) DiamonManager::intance->OpenButton(!value);
+    if (DiamonManager::instance) DiamonManager::instance->OpenButton(!value);
     if (value) {
         gameObject().SetActive(true);
         if (background) background->color = Color(color.r, color.g, color.b, 0);
@@ -68,11 +68,13 @@ void LostClock::RunClock(int Time) {
                         });
 }
 
-void LostClock::Stoptween() { RunClockTween.Pause(); }
+void LostClock::Stoptween() {
+    RunClockTween.Pause();
+}
 
 Routine LostClock::RunText(int Time) {
-    if (AudioControll::intance && AudioControll::intance->SoundOn() && AudioControll::intance->Sos)
-        AudioControll::intance->Sos->Play();
+    if (AudioControll::instance && AudioControll::instance->SoundOn() && AudioControll::instance->Sos)
+        AudioControll::instance->Sos->Play();
     while (Time > 0) {
         if (TimeText) TimeText->text = std::to_string(Time);
         --Time;

@@ -4,8 +4,8 @@
 #include "platform/runtime.h"
 
 class LostClock : public Component {
-public:
-    static Ref<LostClock> intance;
+  public:
+    static Ref<LostClock> instance;
     Object* Clockojb = nullptr;
     Slider* Clock = nullptr;
     Text* TimeText = nullptr;
@@ -22,7 +22,7 @@ public:
     // Stops every routine of the panel (the board's pause and cancel paths).
     void StopRoutines() { RT().routines.StopAll(this); }
 
-private:
+  private:
     Routine ActiveDelay(float Timedelay, bool value, int Time);
     Routine RunText(int Time);
 };

@@ -2,13 +2,13 @@
 
 #include "themes/settingpanel.h"
 
-Ref<TutorialPanel> TutorialPanel::intance;
+Ref<TutorialPanel> TutorialPanel::instance;
 
 void TutorialPanel::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
 }
 
 void TutorialPanel::RunTut1() {
-    if (SettingPanel::intance) SettingPanel::intance->_vibrate(true);
+    if (SettingPanel::instance) SettingPanel::instance->_vibrate(true);
     if (Tut1) Tut1->SetActive(true);
 }

@@ -4,8 +4,8 @@
 #include "platform/runtime.h"
 
 class TutorialPanel : public Component {
-public:
-    static Ref<TutorialPanel> intance;
+  public:
+    static Ref<TutorialPanel> instance;
     Object* Tut1 = nullptr;
     void Awake() override;
     void RunTut1();

@@ -3,11 +3,11 @@
 #include "board/objectpooler.h"
 #include "screens/jumpobject.h"
 
-Ref<UIEffect> UIEffect::intance;
+Ref<UIEffect> UIEffect::instance;
 
 void UIEffect::Awake() {
     // A second effect is left alone; it just does not register.
-    if (!intance) intance = this;
+    if (!instance) instance = this;
 }
 
 void UIEffect::SpawnCoinObj() {

@@ -11,7 +11,7 @@
 
 class UIEffect : public Component {
   public:
-    static Ref<UIEffect> intance;
+    static Ref<UIEffect> instance;
     static constexpr uint32_t kSeed = 200;
     static constexpr int kCoins = 3;
     static constexpr const char* kPoolTag = "diamonimage";

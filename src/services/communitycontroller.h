@@ -6,7 +6,7 @@
 #include <string>
 
 class CommunityController {
-public:
+  public:
     using Action = std::function<void()>;
     static CommunityController& Get();
     void RateGame();
@@ -16,6 +16,6 @@ public:
     void ShowInstagram();
     int opened() const { return opened_; }
 
-private:
+  private:
     int opened_ = 0;
 };

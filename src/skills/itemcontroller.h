@@ -4,7 +4,7 @@
 #include "platform/runtime.h"
 
 class Itemcontroller : public Component {
-public:
+  public:
     static Ref<Itemcontroller> instance;
 
     int Item1diamonvalue() const { return Prefs::GetInt("Item1diamonvalue"); }

@@ -1,7 +1,7 @@
 #include "themes/audiocontroll.h"
 
 Ref<AudioBG> AudioBG::instance;
-Ref<AudioControll> AudioControll::intance;
+Ref<AudioControll> AudioControll::instance;
 
 void AudioBG::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
@@ -11,7 +11,7 @@ void AudioBG::Awake() {
 }
 
 void AudioControll::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
 }
 
 void AudioControll::Start() {
@@ -40,6 +40,6 @@ void AudioControll::ChangeMusicContinue() {
 }
 
 void AudioControll::PlayEffect(AudioSource* AudioControll::*clip) {
-    if (!intance || !intance->SoundOn()) return;
-    if (AudioSource* s = intance.get()->*clip) s->Play();
+    if (!instance || !instance->SoundOn()) return;
+    if (AudioSource* s = instance.get()->*clip) s->Play();
 }

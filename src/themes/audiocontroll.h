@@ -8,15 +8,15 @@
 #include "platform/runtime.h"
 
 class AudioBG : public Component {
-public:
+  public:
     static Ref<AudioBG> instance;
     AudioSource* Music = nullptr;
     void Awake() override;
 };
 
 class AudioControll : public Component {
-public:
-    static Ref<AudioControll> intance;
+  public:
+    static Ref<AudioControll> instance;
 
     AudioSource* Hop = nullptr;
     AudioSource* Len = nullptr;

@@ -9,14 +9,14 @@
 
 using KorvanePlay::Bridge::BridgeController;
 
-Ref<SettingPanel> SettingPanel::intance;
+Ref<SettingPanel> SettingPanel::instance;
 
 void SettingPanel::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
 }
 
 void SettingPanel::OnSetting(bool value) {
-    if (Gamecontroll::intance && Gamecontroll::intance->DrawActive) return;
+    if (Gamecontroll::instance && Gamecontroll::instance->DrawActive) return;
     AudioControll::PlayEffect(&AudioControll::Draw);
     if (value) {
         OnSettingCo = RT().routines.Start(this, OpenRoutine(value));
@@ -27,13 +27,13 @@ void SettingPanel::OnSetting(bool value) {
 }
 
 void SettingPanel::CloseSetting(bool value) {
-    if (Gamecontroll::intance) Gamecontroll::intance->_CheckADS = true;
+    if (Gamecontroll::instance) Gamecontroll::instance->_CheckADS = true;
     Ref<SettingPanel> self(this);
     auto closed = [self, value] {
         if (!self) return;
         self->OffSettingCo = RT().routines.Start(self.get(), self->CloseRoutine(value));
         self->_Onsetting = false;
-        if (Gamecontroll::intance) Gamecontroll::intance->_CheckADS = false;
+        if (Gamecontroll::instance) Gamecontroll::instance->_CheckADS = false;
     };
     if (BridgeController::instance)
         BridgeController::instance->ShowIntersitialAd(closed);
@@ -45,9 +45,9 @@ Routine SettingPanel::OpenRoutine(bool value) {
     // The handles stay set after their routine ends, so the guards ask whether it still runs.
     if (!value || RT().routines.IsRunning(OffSettingCo)) co_return;
     _active = true;
-    if (ShopPanel::intance) {
-        ShopPanel::intance->ShopInPause = true;
-        ShopPanel::intance->ShopInGameOver = false;
+    if (ShopPanel::instance) {
+        ShopPanel::instance->ShopInPause = true;
+        ShopPanel::instance->ShopInGameOver = false;
     }
     PlayAnimationBackwards("infoingame");
     RestartAnimation("setting");
@@ -57,7 +57,7 @@ Routine SettingPanel::OpenRoutine(bool value) {
     PlayAnimationBackwards("gameover");
     if (Exit) Exit->SetActive(true);
     co_await WaitSeconds(0);
-    if (Gamecontroll::intance) Gamecontroll::intance->ChangeColor(false);
+    if (Gamecontroll::instance) Gamecontroll::instance->ChangeColor(false);
     co_await WaitSeconds(0.5);
     OnSettingCo = {};
 }
@@ -65,7 +65,7 @@ Routine SettingPanel::OpenRoutine(bool value) {
 Routine SettingPanel::CloseRoutine(bool value) {
     if (value || RT().routines.IsRunning(OnSettingCo)) co_return;
     _active = false;
-    if (Gamecontroll::intance) Gamecontroll::intance->ChangeColor(true);
+    if (Gamecontroll::instance) Gamecontroll::instance->ChangeColor(true);
     RestartAnimation("infoingame");
     PlayAnimationBackwards("setting");
     PlayAnimationBackwards("choisestyle");

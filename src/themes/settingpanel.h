@@ -5,8 +5,8 @@
 #include "platform/runtime.h"
 
 class SettingPanel : public Component {
-public:
-    static Ref<SettingPanel> intance;
+  public:
+    static Ref<SettingPanel> instance;
     RoutineHandle OnSettingCo, OffSettingCo;
     bool _active = false;
     bool _Onsetting = false;
@@ -19,7 +19,7 @@ public:
     void OnSetting(bool value);
     void CloseSetting(bool value);
 
-private:
+  private:
     Routine OpenRoutine(bool value);
     Routine CloseRoutine(bool value);
 };

@@ -17,8 +17,12 @@ Routine GameLoader::Loading() {
     }
 }
 
-void GameLoader::Start() { RT().routines.Start(this, Loading()); }
-void GameLoader::LoadLevel() { RT().routines.Start(this, Loading()); }
+void GameLoader::Start() {
+    RT().routines.Start(this, Loading());
+}
+void GameLoader::LoadLevel() {
+    RT().routines.Start(this, Loading());
+}
 
 void UIscaler::FixCanvasScreen() {
     auto* scaler = gameObject().GetComponent<CanvasScaler>();
@@ -30,9 +34,15 @@ void UIscaler::FixCanvasScreen() {
 void ButtonEffect::OnPointerDown(PointerEvent&) {
     Tweens::Scale(gameObject(), LocalScale * 0.9f, 0.2f);
 }
-void ButtonEffect::OnPointerUp(PointerEvent&) { Tweens::Scale(gameObject(), LocalScale, 0.2f); }
-void FPSDisplay::Start() { RT().targetFrameRate = 60; }
-void FPSDisplay::Update() { deltaTime += (Time::deltaTime() - deltaTime) * 0.1f; }
+void ButtonEffect::OnPointerUp(PointerEvent&) {
+    Tweens::Scale(gameObject(), LocalScale, 0.2f);
+}
+void FPSDisplay::Start() {
+    RT().targetFrameRate = 60;
+}
+void FPSDisplay::Update() {
+    deltaTime += (Time::deltaTime() - deltaTime) * 0.1f;
+}
 
 std::string FPSDisplay::Format(float dt) {
     char buf[64];
@@ -43,7 +53,8 @@ std::string FPSDisplay::Format(float dt) {
 
 void FPSDisplay::OnGUI(Gui& gui) {
     int w = RT().screenW, h = RT().screenH;
-    gui.DrawLabel(0, 0, static_cast<float>(w), h * 2 / 100.0f, Format(deltaTime), h * 3 / 100, Color::White());
+    gui.DrawLabel(0, 0, static_cast<float>(w), h * 2 / 100.0f, Format(deltaTime), h * 3 / 100,
+                  Color::White());
 }
 
 void Rotate::Update() {

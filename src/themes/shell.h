@@ -8,23 +8,23 @@
 #include "platform/runtime.h"
 
 class GameLoader : public Component {
-public:
+  public:
     Image* loadingImg = nullptr;
     void Start() override;
     void LoadLevel();
 
-private:
+  private:
     Routine Loading();
 };
 
 class UIscaler : public Component {
-public:
+  public:
     void Start() override { FixCanvasScreen(); }
     void FixCanvasScreen();
 };
 
 class ButtonEffect : public Component {
-public:
+  public:
     Vec3 LocalScale{1, 1, 1};
     void Awake() override { LocalScale = {1, 1, gameObject().localScale().z}; }
     bool WantsPointer() const override { return true; }
@@ -33,7 +33,7 @@ public:
 };
 
 class FPSDisplay : public Component {
-public:
+  public:
     float deltaTime = 0;
     void Start() override;
     void Update() override;
@@ -42,14 +42,14 @@ public:
 };
 
 class Rotate : public Component {
-public:
+  public:
     Vec3 angle{};
     void Start() override { angle = gameObject().localEulerAngles(); }
     void Update() override;
 };
 
 class Holder : public Component {
-public:
+  public:
     static Ref<Holder> instance;
     void Awake() override;
 };

@@ -1,7 +1,7 @@
 #include "themes/shoppanel.h"
 
-Ref<ShopPanel> ShopPanel::intance;
+Ref<ShopPanel> ShopPanel::instance;
 
 void ShopPanel::Awake() {
-    if (!ClaimSingleInstance(intance, *this)) return;
+    if (!ClaimSingleInstance(instance, *this)) return;
 }

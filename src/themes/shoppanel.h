@@ -4,8 +4,8 @@
 #include "platform/runtime.h"
 
 class ShopPanel : public Component {
-public:
-    static Ref<ShopPanel> intance;
+  public:
+    static Ref<ShopPanel> instance;
     bool inactive = false;
     bool ShopInPause = false;
     bool ShopInGameOver = false;

@@ -8,7 +8,7 @@
 #include "platform/log.h"
 #include "player/diamonmanager.h"
 
-Ref<Stylecontroll> Stylecontroll::intance;
+Ref<Stylecontroll> Stylecontroll::instance;
 
 namespace {
 void Fill(const std::vector<Stylecontroll::BallStyle>& list, std::map<int, SpriteRef>& sprites,
@@ -34,8 +34,9 @@ void Stylecontroll::Awake() {
     BallWaterDic.clear(), BallWaterDicbottom.clear();
     BallHoaQuaColor.clear(), BallAnimalColor.clear(), BallCreamColor.clear(), BallNumberColorDic.clear();
     BallWaterColorDic.clear(), BallWaterColorbottom.clear();
-    for (auto& o : outlines_) o.clear();
-    ClaimSingleInstance(intance, *this);  // the remaining steps run either way
+    for (auto& o : outlines_)
+        o.clear();
+    ClaimSingleInstance(instance, *this);  // the remaining steps run either way
     Fill(BallHoaQua, BallHoaQuaDic, BallHoaQuaColor, outlines_[int(Type::fruit)]);
     Fill(BallAnimal, BallAnimalDic, BallAnimalColor, outlines_[int(Type::animal)]);
     Fill(BallCream, BallCreamDic, BallCreamColor, outlines_[int(Type::cream)]);
@@ -45,9 +46,13 @@ void Stylecontroll::Awake() {
 }
 
 // At Start every object of the screen exists and has woken (columns, pool, countdown).
-void Stylecontroll::Start() { ChangeStyle(); }
+void Stylecontroll::Start() {
+    ChangeStyle();
+}
 
-void Stylecontroll::ChangeStyle() { ChangeStyle(Prefs::GetString(kStoreKey)); }
+void Stylecontroll::ChangeStyle() {
+    ChangeStyle(Prefs::GetString(kStoreKey));
+}
 
 void Stylecontroll::ChangeStyle(const std::string& key) {
     for (int t = 0; t < kTypeCount; ++t)
@@ -59,11 +64,21 @@ void Stylecontroll::Apply(Type t) {
     Prefs::SetString(kStoreKey, kKeys[size_t(t)]);
     type = t;
     switch (t) {
-        case Type::fruit: BallSprite = BallHoaQuaDic, BallColor = BallHoaQuaColor; break;
-        case Type::animal: BallSprite = BallAnimalDic, BallColor = BallAnimalColor; break;
-        case Type::cream: BallSprite = BallCreamDic, BallColor = BallCreamColor; break;
-        case Type::ballnumber: BallSprite = BallNumberDic, BallColor = BallNumberColorDic; break;
-        case Type::water: BallSprite = BallWaterDic, BallColor = BallWaterColorDic; break;
+        case Type::fruit:
+            BallSprite = BallHoaQuaDic, BallColor = BallHoaQuaColor;
+            break;
+        case Type::animal:
+            BallSprite = BallAnimalDic, BallColor = BallAnimalColor;
+            break;
+        case Type::cream:
+            BallSprite = BallCreamDic, BallColor = BallCreamColor;
+            break;
+        case Type::ballnumber:
+            BallSprite = BallNumberDic, BallColor = BallNumberColorDic;
+            break;
+        case Type::water:
+            BallSprite = BallWaterDic, BallColor = BallWaterColorDic;
+            break;
     }
     ChangeBallStyle();
     const std::vector<SpriteRef>* decos[] = {&Hoaqua, &DongVat, &Kem, &BallNumber, &WaterNumber};
@@ -98,18 +113,18 @@ void Stylecontroll::ChangeSprite(const std::vector<SpriteRef>& sprites) {
 }
 
 void Stylecontroll::ChangeSpriteQue(const SpriteRef& sprite) {
-    if (Gamecontroll::intance)
-        for (Object* col : Gamecontroll::intance->Colum)
+    if (Gamecontroll::instance)
+        for (Object* col : Gamecontroll::instance->Colum)
             if (col)
                 if (auto* img = col->GetComponent<Image>()) img->sprite = sprite;
     ChangesizeColumn();
 }
 
 void Stylecontroll::ChangesizeColumn() {
-    if (!Gamecontroll::intance) return;
+    if (!Gamecontroll::instance) return;
     bool dark = type == Type::ballnumber;
     Color text = dark ? Color::Black() : Color::White();
-    for (Object* col : Gamecontroll::intance->Colum) {
+    for (Object* col : Gamecontroll::instance->Colum) {
         if (!col) continue;
         if (auto* img = col->GetComponent<Image>()) img->SetNativeSize();
         if (auto* box = col->GetComponent<BoxCollider>())
@@ -130,8 +145,8 @@ void Stylecontroll::ChaneStatus(int k) {
 }
 
 void Stylecontroll::LoadThemme() {
-    if (DiamonManager::intance) {
-        TweenRef& tw = DiamonManager::intance->RunDiamonTween;
+    if (DiamonManager::instance) {
+        TweenRef& tw = DiamonManager::instance->RunDiamonTween;
         if (tw.IsActive()) tw.Complete();
     }
     if (RT().screens.IndexOf("GamePlay") >= 0) RT().screens.LoadAsync("GamePlay");

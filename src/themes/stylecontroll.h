@@ -11,7 +11,7 @@
 #include "platform/runtime.h"
 
 class Stylecontroll : public Component {
-public:
+  public:
     struct BallStyle {
         int ID = 0;
         SpriteRef BallSprite;
@@ -22,7 +22,8 @@ public:
     enum class Type { fruit = 0, animal = 1, cream = 2, ballnumber = 3, water = 4 };
     static constexpr int kTypeCount = 5;
     // Stored keys in `Type` order.
-    static constexpr std::array<const char*, kTypeCount> kKeys = {"cho", "meo", "among", "ballnumber", "water"};
+    static constexpr std::array<const char*, kTypeCount> kKeys = {"cho", "meo", "among", "ballnumber",
+                                                                  "water"};
     static constexpr const char* kStoreKey = "style";
     static constexpr const char* kDefaultKey = "meo";
     // Equip badge of each style's shop item, in `Type` order.
@@ -32,15 +33,16 @@ public:
 
     static bool IsKey(const std::string& key);
 
-    static Ref<Stylecontroll> intance;
+    static Ref<Stylecontroll> instance;
 
-    std::vector<BallStyle> BallHoaQua, BallAnimal, BallCream, BallnumberColor, BallWaterColor, BallWaterColorBottom;
+    std::vector<BallStyle> BallHoaQua, BallAnimal, BallCream, BallnumberColor, BallWaterColor,
+        BallWaterColorBottom;
     std::map<int, SpriteRef> BallSprite;
     std::map<int, Color> BallColor;
     std::map<int, SpriteRef> BallHoaQuaDic, BallAnimalDic, BallCreamDic, BallNumberDic, BallWaterDic,
         BallWaterDicbottom;
-    std::map<int, Color> BallHoaQuaColor, BallAnimalColor, BallCreamColor, BallNumberColorDic, BallWaterColorDic,
-        BallWaterColorbottom;
+    std::map<int, Color> BallHoaQuaColor, BallAnimalColor, BallCreamColor, BallNumberColorDic,
+        BallWaterColorDic, BallWaterColorbottom;
     Type type = Type::animal;
 
     // Decoration slots; each style's list has one entry per slot, null for an empty slot.
@@ -86,7 +88,7 @@ public:
     Color NumberOutline(int idBall, int idRow) const;
     static int Key(int idBall) { return ((idBall - 1) % 20 + 20) % 20 + 1; }
 
-private:
+  private:
     void Apply(Type t);
     std::array<std::map<int, Color>, kTypeCount + 1> outlines_;  // last: water bottom row
 };

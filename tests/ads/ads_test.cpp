@@ -363,12 +363,12 @@ TEST_F(AdsFixture, DealWithAnInterstitialReadyShowsItThenDealsWhenClosed) {
     Tap("deal");
     EXPECT_EQ(Ads()["showing"], "interstitial");
     // The pause the advertisement causes does not open the settings panel.
-    ASSERT_TRUE(SettingPanel::intance);
-    EXPECT_FALSE(SettingPanel::intance->_active);
+    ASSERT_TRUE(SettingPanel::instance);
+    EXPECT_FALSE(SettingPanel::instance->_active);
     Wait(1);
     Tap("deal");  // lands on the advertisement, not on the game
     Tap("settings");
-    EXPECT_FALSE(SettingPanel::intance->_active);
+    EXPECT_FALSE(SettingPanel::instance->_active);
     Wait(3);
     EXPECT_EQ(dealt(), 0);
     EXPECT_EQ(Columns(), std::vector<std::vector<int>>(5));
@@ -379,5 +379,5 @@ TEST_F(AdsFixture, DealWithAnInterstitialReadyShowsItThenDealsWhenClosed) {
     EXPECT_EQ(dealt(), 15);  // an empty board gets three rows
     for (auto& col : Columns())
         EXPECT_FALSE(col.empty());
-    EXPECT_FALSE(SettingPanel::intance->_active);
+    EXPECT_FALSE(SettingPanel::instance->_active);
 }

@@ -22,9 +22,13 @@
 #include "themes/shell.h"
 
 namespace {
-ExeResult Exe(const std::vector<std::string>& args, const TempDir& dir) { return RunExe(args, dir.path()); }
+ExeResult Exe(const std::vector<std::string>& args, const TempDir& dir) {
+    return RunExe(args, dir.path());
+}
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 }  // namespace
 
 TEST(CommandLineTest, BadOptionsAreRefusedWithAReason) {
@@ -46,7 +50,8 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithAReason) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
     std::string error;
-    auto ok = ParseCommandLine({"--headless", "--seed", "42", "--window", "1080x2340", "--fps-overlay"}, &error);
+    auto ok =
+        ParseCommandLine({"--headless", "--seed", "42", "--window", "1080x2340", "--fps-overlay"}, &error);
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(ok->seed, 42u);
     EXPECT_EQ(ok->windowH, 2340);
@@ -79,7 +84,8 @@ TEST(ScriptTest, BadLinesNameTheirLineNumber) {
 TEST(ScriptTest, SetStringKeepsSpacesAndFileTakesTheRestOfTheLine) {
     std::vector<ScriptLine> lines;
     ScriptError err;
-    ASSERT_TRUE(ParseScript("set name string Ann Lee\nfile Datatumbloo.json {\"balls\": []}\n", &lines, &err));
+    ASSERT_TRUE(
+        ParseScript("set name string Ann Lee\nfile Datatumbloo.json {\"balls\": []}\n", &lines, &err));
     EXPECT_EQ(lines[0].rest, "Ann Lee");
     EXPECT_EQ(lines[1].rest, "{\"balls\": []}");
 }
@@ -90,18 +96,19 @@ TEST(ExecutableTest, SameSeedSameScriptSameDumps) {
               "set tut string tut\nwait 2\ntap column-0\nwait 0.3\ntap deal\nwait 2\ndump\n");
     WriteFile(dir.File("first-run.txt"), "wait 3\ntap column-0\nwait 0.3\ntap column-1\nwait 1.5\ndump\n");
     for (const char* script : {"s.txt", "first-run.txt"}) {
-        ExeResult a = Exe({"--headless", "--seed", "5", "--data-dir", dir.File(std::string("a-") + script), "--script",
-                     dir.File(script)},
-                    dir);
-        ExeResult b = Exe({"--headless", "--seed", "5", "--data-dir", dir.File(std::string("b-") + script), "--script",
-                     dir.File(script)},
-                    dir);
+        ExeResult a = Exe({"--headless", "--seed", "5", "--data-dir", dir.File(std::string("a-") + script),
+                           "--script", dir.File(script)},
+                          dir);
+        ExeResult b = Exe({"--headless", "--seed", "5", "--data-dir", dir.File(std::string("b-") + script),
+                           "--script", dir.File(script)},
+                          dir);
         ASSERT_EQ(a.code, 0) << a.err;
         ASSERT_EQ(b.code, 0) << b.err;
         EXPECT_FALSE(a.out.empty());
         EXPECT_EQ(a.out, b.out);
     }
-    ExeResult first = Exe({"--headless", "--data-dir", dir.File("c"), "--script", dir.File("first-run.txt")}, dir);
+    ExeResult first =
+        Exe({"--headless", "--data-dir", dir.File("c"), "--script", dir.File("first-run.txt")}, dir);
     auto d = nlohmann::json::parse(first.out);
     EXPECT_EQ(d["columns"], nlohmann::json::parse("[[],[2],[3],[2],[3]]"));
     EXPECT_EQ(d["Score"], 2);
@@ -144,12 +151,13 @@ TEST_F(GameFixture, LoaderFillsItsBarAndBringsInThePlayScreen) {
     float seen = 0;
     for (int i = 0; i < 60 && rt().screens.current() != "GamePlay"; ++i) {
         Wait(1.0 / 60);
-        if (rt().scene.Find("loading")) seen = std::max(seen, rt().scene.Find("loading")->GetComponent<Image>()->fillAmount);
+        if (rt().scene.Find("loading"))
+            seen = std::max(seen, rt().scene.Find("loading")->GetComponent<Image>()->fillAmount);
     }
     EXPECT_EQ(rt().screens.current(), "GamePlay");
     EXPECT_EQ(seen, 1.0f);
     EXPECT_EQ(rt().scene.Find("loading"), nullptr);
-    EXPECT_TRUE(Gamecontroll::intance);
+    EXPECT_TRUE(Gamecontroll::instance);
 }
 
 TEST_F(GameFixture, ScalerMatchesWidthOnlyOnScreensNarrowerThanNineBySixteen) {
@@ -229,7 +237,8 @@ TEST(ExecutableTest, AGameKilledMidPlayResumesWithTheSameBalls) {
     session.StartGamePlay();
     session.Advance(1.5 + 0.3 * 8 + 0.02 * saved.size() + 0.5);
     std::multiset<std::pair<int, int>> want, got;
-    for (auto& b : saved) want.insert({b.IDColum, b.IDBall});
+    for (auto& b : saved)
+        want.insert({b.IDColum, b.IDBall});
     for (auto& b : PoolBall::poolball->BallActive) {
         const Ball* ball = b->GetComponent<Ball>();
         got.insert({ball->IDColum, ball->IDBall});
@@ -244,8 +253,8 @@ TEST(ExecutableTest, AGameKilledMidPlayResumesWithTheSameBalls) {
 
 TEST(ExecutableTest, AutoplayPrintsOneLineOfFiguresPerRun) {
     TempDir dir;
-    ExeResult r = Exe({"--headless", "--data-dir", dir.File("d"), "--autoplay", "2", "--seed", "11", "--strategy",
-                       "random"},
+    ExeResult r = Exe({"--headless", "--data-dir", dir.File("d"), "--autoplay", "2", "--seed", "11",
+                       "--strategy", "random"},
                       dir);
     ASSERT_EQ(r.code, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);

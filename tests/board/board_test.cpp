@@ -16,12 +16,16 @@
 #include "themes/stylecontroll.h"
 
 namespace {
-Gamecontroll& G() { return *Gamecontroll::intance; }
+Gamecontroll& G() {
+    return *Gamecontroll::instance;
+}
 
-bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 class Board : public BoardFixture {
-protected:
+  protected:
     struct Flags {
         bool Choise, lifted, canmove, moveBall;
         bool operator==(const Flags&) const = default;
@@ -40,7 +44,8 @@ TEST_F(GameFixture, FirstRunDealsTheOpeningBoardEvenWithASavedGame) {
     StartGame();
     EXPECT_TRUE(G().DrawActive);
     Wait(0.9);
-    EXPECT_EQ(Columns(), (std::vector<std::vector<int>>{{}, {}, {}, {}, {}})) << "the opening board waits 1 s";
+    EXPECT_EQ(Columns(), (std::vector<std::vector<int>>{{}, {}, {}, {}, {}}))
+        << "the opening board waits 1 s";
     Wait(1.5);
     EXPECT_EQ(Columns(), (std::vector<std::vector<int>>{{1}, {1}, {3}, {2}, {3}}));
     EXPECT_FALSE(G().DrawActive);
@@ -68,7 +73,7 @@ TEST_F(GameFixture, ResumableGameClearsPlayAgainAtOnce) {
 TEST_F(GameFixture, FreshInstallReadsEmptyValues) {
     Make();
     StartGame();
-    auto& d = *DataControll::intance;
+    auto& d = *DataControll::instance;
     EXPECT_EQ(d.hightestScore(), 0);
     EXPECT_EQ(d.Level(), 0);
     EXPECT_EQ(d.BestLevel(), 0);
@@ -80,11 +85,11 @@ TEST_F(GameFixture, FreshInstallReadsEmptyValues) {
 TEST_F(GameFixture, ASecondControllerDestroysItselfAndTheFirstStays) {
     Make();
     StartGame(0.1);
-    Gamecontroll* first = Gamecontroll::intance.get();
+    Gamecontroll* first = Gamecontroll::instance.get();
     Object& extra = NewObject("extra");
     extra.AddComponent<Gamecontroll>();
     Wait(0.05);
-    EXPECT_EQ(Gamecontroll::intance.get(), first);
+    EXPECT_EQ(Gamecontroll::instance.get(), first);
     EXPECT_EQ(rt().scene.Find("extra"), nullptr);
 }
 
@@ -95,17 +100,17 @@ TEST_F(Board, PauseOpensTheSettingsPanelUnlessAnAdvertCausedIt) {
     rt().SendPause(true);
     EXPECT_FALSE(G()._CheckADS);
     Wait(0.1);
-    EXPECT_FALSE(SettingPanel::intance->_active) << "the pause of an advertisement opens nothing";
+    EXPECT_FALSE(SettingPanel::instance->_active) << "the pause of an advertisement opens nothing";
     rt().SendPause(true);
     Wait(0.1);
-    EXPECT_TRUE(SettingPanel::intance->_active);
+    EXPECT_TRUE(SettingPanel::instance->_active);
     rt().SendPause(false);
     rt().SendPause(true);  // already open: nothing changes
     Wait(0.6);
-    EXPECT_TRUE(SettingPanel::intance->_active);
+    EXPECT_TRUE(SettingPanel::instance->_active);
     Tap("setting-close");
     Wait(0.6);
-    EXPECT_FALSE(SettingPanel::intance->_active);
+    EXPECT_FALSE(SettingPanel::instance->_active);
 }
 
 // ---- lifting and dropping ----
@@ -135,12 +140,12 @@ TEST_F(Board, DropRulesFromTheTopOfTheTappedColumn) {
         int held;
         bool accepted;
     } cases[] = {
-        {{}, 9, true},                        // an empty column takes anything
-        {{5}, 5, true},                       // equal
-        {{5}, 3, true},                       // lower
-        {{3}, 5, false},                      // higher
-        {{9, 8, 7, 6, 5, 4, 3}, 2, false},    // lower, but the column is full
-        {{9, 8, 7, 6, 5, 4, 3}, 3, true},     // equal on a full column
+        {{}, 9, true},                      // an empty column takes anything
+        {{5}, 5, true},                     // equal
+        {{5}, 3, true},                     // lower
+        {{3}, 5, false},                    // higher
+        {{9, 8, 7, 6, 5, 4, 3}, 2, false},  // lower, but the column is full
+        {{9, 8, 7, 6, 5, 4, 3}, 3, true},   // equal on a full column
     };
     // Onto its own column: the top is then the ball that was below the lifted one.
     struct Own {
@@ -171,7 +176,8 @@ TEST_F(Board, DropRulesFromTheTopOfTheTappedColumn) {
         Wait(0.2);
         Tap("column-2");
         Wait(1.2);
-        bool inTarget = Columns()[2].size() > c.target.size() || (c.target.size() && Columns()[2] != c.target);
+        bool inTarget =
+            Columns()[2].size() > c.target.size() || (c.target.size() && Columns()[2] != c.target);
         EXPECT_EQ(inTarget, c.accepted);
         EXPECT_EQ(Columns()[4].empty(), c.accepted) << "a refused ball goes back to its column";
         EXPECT_TRUE(G().canmove);
@@ -192,7 +198,8 @@ TEST_F(Board, RefusedDropTravelsThereAndBackWithTheErrorSound) {
     Wait(5.0 / 60);  // the first tween ends on the sixth frame, the tap's own frame included
     Object* held = G().BallChoise.get();
     ASSERT_NE(held, nullptr);
-    EXPECT_NEAR(held->position().x, Gamecontroll::intance->ColumAt(1).spaw.x, 1e-3) << "first at the tapped column";
+    EXPECT_NEAR(held->position().x, Gamecontroll::instance->ColumAt(1).spaw.x, 1e-3)
+        << "first at the tapped column";
     Wait(0.1);
     EXPECT_FALSE(G().BallChoise) << "back at its own spawn point, dropped";
     EXPECT_FALSE(G().canmove);
@@ -255,7 +262,7 @@ TEST_F(Board, NumbersAboveTwentyReuseTheLooksButShowTheirOwnNumber) {
     Object* a = PlaceBall(0, 21);
     Object* b = PlaceBall(1, 1);
     Object* c = PlaceBall(2, 40);
-    auto& style = *Stylecontroll::intance;
+    auto& style = *Stylecontroll::instance;
     EXPECT_EQ(a->GetComponent<Image>()->sprite, b->GetComponent<Image>()->sprite);
     EXPECT_EQ(c->GetComponent<Image>()->sprite, style.BallSprite.at(20));
     EXPECT_EQ(a->GetComponent<Ball>()->NumberText->text, "21");
@@ -265,11 +272,14 @@ TEST_F(Board, TextPositionFollowsTheStyleNumber) {
     struct Case {
         const char* key;
         Vec3 pos;
-    } cases[] = {{"cho", {0, -15, 0}}, {"meo", {0, -15, 0}}, {"among", {15, 17, 0}}, {"ballnumber", {0, 10, 0}},
+    } cases[] = {{"cho", {0, -15, 0}},
+                 {"meo", {0, -15, 0}},
+                 {"among", {15, 17, 0}},
+                 {"ballnumber", {0, 10, 0}},
                  {"water", {0, 15, 0}}};
     Object* o = PlaceBall(0, 2);
     for (const auto& c : cases) {
-        Stylecontroll::intance->ChangeStyle(c.key);
+        Stylecontroll::instance->ChangeStyle(c.key);
         o->GetComponent<Ball>()->ChangeColor();
         EXPECT_EQ(o->GetComponent<Ball>()->BallTextTF->localPosition(), c.pos) << c.key;
     }
@@ -287,7 +297,8 @@ TEST_F(Board, PoolLendsTheLongestRestingBallAndTakesItBackAtTheEnd) {
     pool.DeActiveBall(*lent);
     EXPECT_EQ(pool.BallNotActive.back().get(), lent);
     EXPECT_FALSE(lent->activeSelf());
-    for (int i = 0; i < 36; ++i) ASSERT_NE(pool.GetBall({0, 0, 0}), nullptr);
+    for (int i = 0; i < 36; ++i)
+        ASSERT_NE(pool.GetBall({0, 0, 0}), nullptr);
     Log::ClearRecent();
     EXPECT_EQ(pool.GetBall({0, 0, 0}), nullptr) << "an empty pool lends nothing";
     EXPECT_TRUE(Log::Contains("PoolBall"));
@@ -297,9 +308,11 @@ TEST_F(Board, EffectPoolsHandOutInRotationAndWarnOnUnknownTags) {
     auto& fx = *ObjectPooler::Instance;
     size_t n = fx.poolDictionary.at("addball").size();
     Object* first = fx.SpawnFromPool("addball", {1, 2, 0}, {});
-    for (size_t i = 1; i < n; ++i) fx.SpawnFromPool("addball", {}, {});
+    for (size_t i = 1; i < n; ++i)
+        fx.SpawnFromPool("addball", {}, {});
     EXPECT_EQ(fx.SpawnFromPool("addball", {}, {}), first);
-    for (const char* tag : {"deleteball", "diamonimage"}) EXPECT_NE(fx.SpawnFromPool(tag, {}, {}), nullptr) << tag;
+    for (const char* tag : {"deleteball", "diamonimage"})
+        EXPECT_NE(fx.SpawnFromPool(tag, {}, {}), nullptr) << tag;
     Log::ClearRecent();
     EXPECT_EQ(fx.SpawnFromPool("sparkle", {}, {}), nullptr);
     EXPECT_TRUE(Log::Contains("Pool whit tagsparkledoesnt excist"));
@@ -309,16 +322,18 @@ TEST_F(Board, EffectPoolsHandOutInRotationAndWarnOnUnknownTags) {
 
 TEST_F(Board, EverySaveOfAFrameIsOneWriteOfTheBoardFile) {
     Stack(0, {2});
-    auto& data = *DataControll::intance;
+    auto& data = *DataControll::instance;
     long long before = data.boardWrites();
     G().Score = 77;
-    for (int i = 0; i < 20; ++i) data.SaveData();
+    for (int i = 0; i < 20; ++i)
+        data.SaveData();
     Wait(1.0 / 60);
     EXPECT_EQ(data.boardWrites(), before) << "the board did not change: the file already holds it";
     EXPECT_EQ(rt().store().GetInt("score"), 77);
     EXPECT_EQ(rt().store().GetString("Playagain"), "true");
     Object* extra = PlaceBall(3, 9);
-    for (int i = 0; i < 20; ++i) data.SaveData();
+    for (int i = 0; i < 20; ++i)
+        data.SaveData();
     Wait(1.0 / 60);
     EXPECT_EQ(data.boardWrites(), before + 1) << "one write for the frame";
     PoolBall::poolball->DeActiveBall(*extra);
@@ -336,10 +351,11 @@ TEST_F(Board, EverySaveOfAFrameIsOneWriteOfTheBoardFile) {
 }
 
 TEST_F(Board, LoadingReadsTheRecordsIntoTheController) {
-    ASSERT_TRUE(Files::WriteAtomic(dir_.File("Datatumbloo.json"),
-                                   R"({"balls":[{"IDBall":4,"IDColum":2,"IDrow":1},{"IDBall":7,"IDColum":2,"IDrow":2}]})"));
+    ASSERT_TRUE(Files::WriteAtomic(
+        dir_.File("Datatumbloo.json"),
+        R"({"balls":[{"IDBall":4,"IDColum":2,"IDrow":1},{"IDBall":7,"IDColum":2,"IDrow":2}]})"));
     G().oldballs.clear();
-    DataControll::intance->LoadData();
+    DataControll::instance->LoadData();
     ASSERT_EQ(G().oldballs.size(), 2u);
     EXPECT_EQ(G().oldballs[1].IDBall, 7);
     EXPECT_EQ(G().oldballs[1].IDrow, 2);
@@ -379,7 +395,8 @@ TEST_F(Board, ASevenBallStackRestsStillInsideItsColumnWithOneContactPerLanding) 
         Wait(0.7);
     }
     std::vector<Vec3> rest;
-    for (Object* b : balls) rest.push_back(b->position());
+    for (Object* b : balls)
+        rest.push_back(b->position());
     Wait(2.0);
     Rect column = G().Colum[0]->WorldRect();
     for (size_t i = 0; i < balls.size(); ++i) {

@@ -14,12 +14,18 @@
 #include "support/fixture.h"
 
 namespace {
-Gamecontroll& G() { return *Gamecontroll::intance; }
-LostClock& TheClock() { return *LostClock::intance; }
-bool Shown(Object* o) { return o && o->activeInHierarchy(); }
+Gamecontroll& G() {
+    return *Gamecontroll::instance;
+}
+LostClock& TheClock() {
+    return *LostClock::instance;
+}
+bool Shown(Object* o) {
+    return o && o->activeInHierarchy();
+}
 
 class Losing : public BoardFixture {
-protected:
+  protected:
     // Six distinct balls in column 0, then a seventh dropped from column 1 fills it.
     void FillColumnByADrop() {
         Stack(0, {20, 19, 18, 17, 16, 15});
@@ -60,7 +66,7 @@ TEST_F(Losing, FirstRunOutOffersTheContinueAndTheNextEndsTheGame) {
     EXPECT_TRUE(Shown(G()._ContinuePanel.get()));
     EXPECT_EQ(rt().store().GetString("firstlost"), "true");
     EXPECT_FALSE(Shown(&TheClock().gameObject()));
-    EXPECT_EQ(ContinuePanel::intance->ScoreText->text, "Score : " + std::to_string(G().Score));
+    EXPECT_EQ(ContinuePanel::instance->ScoreText->text, "Score : " + std::to_string(G().Score));
     EXPECT_EQ(Sounds().back(), "Demnguoc");
 }
 
@@ -72,7 +78,7 @@ TEST_F(Losing, ARunOutAfterTheOfferIsGameOverAndReturnsEveryBall) {
     Wait(10.0);
     EXPECT_FALSE(Shown(G()._ContinuePanel.get()));
     EXPECT_TRUE(Shown(G()._GameOverPanel.get()));
-    EXPECT_TRUE(GameoverPanel::intance->_lost);
+    EXPECT_TRUE(GameoverPanel::instance->_lost);
     EXPECT_TRUE(PoolBall::poolball->BallActive.empty());
     EXPECT_EQ(rt().store().GetInt("hightestscore"), 40);
     Tap("gameover-restart");
@@ -85,13 +91,14 @@ TEST_F(Losing, ARunOutAfterTheOfferIsGameOverAndReturnsEveryBall) {
     EXPECT_FALSE(Shown(G()._GameOverPanel.get()));
     Wait(3.5);
     int balls = 0;
-    for (auto& c : Columns()) balls += static_cast<int>(c.size());
+    for (auto& c : Columns())
+        balls += static_cast<int>(c.size());
     EXPECT_GT(balls, 0) << "a fresh game is dealt";
 }
 
 TEST_F(Losing, TheContinueOfferRunsOutIntoANewGame) {
     FillColumnByADrop();
-    auto& offer = *ContinuePanel::intance;
+    auto& offer = *ContinuePanel::instance;
     Ref<ContinuePanel> old(&offer);
     // Steps frame by frame until `done`, returning the game time it took (or -1).
     auto until = [&](const std::function<bool()>& done, double limit) {
@@ -117,7 +124,7 @@ TEST_F(Losing, TheContinueOfferRunsOutIntoANewGame) {
     EXPECT_NEAR(restarted - opened, 15.0, 0.05) << "the offer ran out: a new game";
     Wait(0.5);
     EXPECT_FALSE(old) << "the play screen was loaded again";
-    EXPECT_TRUE(ContinuePanel::intance);
+    EXPECT_TRUE(ContinuePanel::instance);
 }
 
 TEST_F(Losing, PauseHidesTheCountdownAndResumeGoesOnFromTheSecondsLeft) {
@@ -172,7 +179,8 @@ TEST_F(GameFixture, ASavedBoardComesBackRowByRowWithItsNumbersAndRows) {
     EXPECT_EQ(G().MaxBallID, 9);
     EXPECT_EQ(G().numberValue, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     Wait(1.28);
-    EXPECT_EQ(PoolBall::poolball->BallActive.size(), 0u) << "1 s, then the empty pass over row 0 and its 0.3 s";
+    EXPECT_EQ(PoolBall::poolball->BallActive.size(), 0u)
+        << "1 s, then the empty pass over row 0 and its 0.3 s";
     Wait(0.04);
     EXPECT_EQ(PoolBall::poolball->BallActive.size(), 1u);
     Wait(1.0);
@@ -212,7 +220,7 @@ TEST_F(GameFixture, DamagedOrUnplaceableRecordsNeverLeaveTheBoardLocked) {
 
 namespace {
 class ContinueOffer : public Losing {
-protected:
+  protected:
     void SetUp() override {
         adsOff_ = false;
         use_.emplace(sdk);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <nlohmann/json.hpp>
 
 #include "board/ball.h"
 #include "board/columcontroll.h"
@@ -19,7 +19,9 @@
 #include "themes/settingpanel.h"
 
 namespace {
-Gamecontroll& G() { return *Gamecontroll::intance; }
+Gamecontroll& G() {
+    return *Gamecontroll::instance;
+}
 int Count(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<int>(std::count(v.begin(), v.end(), s));
 }
@@ -37,7 +39,8 @@ TEST(DealRulesTest, RowsFromHowFullTheColumnsAre) {
         {{0, 0, 0, 0, 0}, 3}, {{4, 4, 4, 0, 0}, 1}, {{7, 5, 4, 3, 3}, 1}, {{3, 3, 3, 0, 0}, 2},
         {{4, 4, 3, 3, 3}, 2}, {{4, 4, 3, 3, 2}, 3}, {{2, 2, 2, 2, 2}, 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(Gamecontroll::RowsFor(c.counts), c.rows) << ::testing::PrintToString(c.counts);
+    for (const auto& c : cases)
+        EXPECT_EQ(Gamecontroll::RowsFor(c.counts), c.rows) << ::testing::PrintToString(c.counts);
 }
 
 TEST(DealRulesTest, NumberRuleDrawsFromTheRightHalfOfThePool) {
@@ -85,12 +88,12 @@ TEST_F(Play, DealControlDealsThreeRowsAndBlocksLiftingMeanwhile) {
 }
 
 TEST_F(Play, DealRespectsTheSettingsPanelAndAMoveInProgress) {
-    SettingPanel::intance->_Onsetting = true;
+    SettingPanel::instance->_Onsetting = true;
     Tap("deal");
     Wait(1.5);
     EXPECT_EQ(Columns(), (std::vector<std::vector<int>>(5))) << "the panel is on screen: nothing dealt";
     EXPECT_FALSE(G()._CheckADS);
-    SettingPanel::intance->_Onsetting = false;
+    SettingPanel::instance->_Onsetting = false;
     Stack(0, {9});
     Tap("column-0");  // a move is in progress
     Tap("deal");
@@ -100,7 +103,8 @@ TEST_F(Play, DealRespectsTheSettingsPanelAndAMoveInProgress) {
 
 TEST_F(Play, AFullBoardDealsNothing) {
     for (int c = 0; c < 5; ++c)
-        for (int i = 0; i < 7; ++i) PlaceBall(c, 100 + c * 10 + i);
+        for (int i = 0; i < 7; ++i)
+            PlaceBall(c, 100 + c * 10 + i);
     Wait(1.5);
     int before = static_cast<int>(PoolBall::poolball->BallActive.size());
     Tap("deal");
@@ -144,7 +148,8 @@ TEST(ProgressionRulesTest, CongratulationFlag) {
     struct Case {
         int previous, id;
         bool flag;
-    } cases[] = {{0, 7, true}, {10, 11, true}, {11, 12, false}, {12, 16, true}, {16, 19, false}, {19, 20, false}};
+    } cases[] = {{0, 7, true},   {10, 11, true},  {11, 12, false},
+                 {12, 16, true}, {16, 19, false}, {19, 20, false}};
     for (const auto& c : cases)
         EXPECT_EQ(Gamecontroll::CongratulationFlag(c.previous, c.id), c.flag) << c.previous << " -> " << c.id;
 }
@@ -174,7 +179,7 @@ TEST_F(Play, NewHighestNumbersGrowThePoolOpenTheCongratulationAndReportLevels) {
     EXPECT_EQ(events->events[0].name, "Level15");
     ASSERT_EQ(attribution->events.size(), 1u);
     EXPECT_EQ(rt().store().GetInt("bestlevel"), 15);
-    EXPECT_EQ(InformationGamePlay::intance->Leveltext->text, "15");
+    EXPECT_EQ(InformationGamePlay::instance->Leveltext->text, "15");
     Analytics::SetSinks(nullptr, nullptr);
 }
 
@@ -216,7 +221,7 @@ TEST_F(Play, AFallingChainOfThreePaysADiamondAndRaisesTheLastBallByTwo) {
     Move(1, 0, 3.0);
     EXPECT_EQ(Columns()[0], (std::vector<int>{9})) << "3+3 lands as 4, falls through 5, 6 to 7, then +2";
     EXPECT_FLOAT_EQ(rt().store().GetFloat("diamon"), diamondsBefore + 1);
-    EXPECT_EQ(DiamonManager::intance->diamonaddinfor->text, "+1");
+    EXPECT_EQ(DiamonManager::instance->diamonaddinfor->text, "+1");
     EXPECT_EQ(G().BallDownCombovalue, 0);
 }
 
@@ -242,7 +247,7 @@ TEST_F(Play, NoEffectPlaysWhileSoundIsOffOrUnset) {
 }
 
 TEST_F(Play, MusicPicksEveryTrackAndAContinueWithMusicOffStaysSilent) {
-    auto& audio = *AudioControll::intance;
+    auto& audio = *AudioControll::instance;
     ASSERT_GE(audio.MusicBG.size(), 3u);
     std::set<const AudioClip*> picked;
     for (int i = 0; i < 60; ++i) {
@@ -294,7 +299,8 @@ TEST_F(Play, AnalyticsEventsAreAppendedAsJsonLines) {
 
 TEST_F(Play, ARewardedVideoThatIsNotAvailableRunsOnlyItsCloseAction) {
     int rewarded = 0, closed = 0;
-    bool shown = KorvanePlay::Bridge::BridgeController::instance->ShowRewardedAd([&] { ++rewarded; }, [&] { ++closed; });
+    bool shown = KorvanePlay::Bridge::BridgeController::instance->ShowRewardedAd([&] { ++rewarded; },
+                                                                                 [&] { ++closed; });
     EXPECT_FALSE(shown);
     EXPECT_EQ(rewarded, 0);
     EXPECT_EQ(closed, 1);
@@ -308,7 +314,7 @@ TEST_F(GameFixture, AResumedGameShowsItsSavedScoreAtOnce) {
     rt().store().SetInt("level", 9);
     rt().store().SetString("Playagain", "true");
     StartGame();
-    auto& bar = *InformationGamePlay::intance;
+    auto& bar = *InformationGamePlay::instance;
     EXPECT_EQ(bar.Score->text, "1234");
     EXPECT_EQ(bar.HightestScoreText->text, "5000");
     EXPECT_EQ(bar.Leveltext->text, "9");

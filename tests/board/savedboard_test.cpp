@@ -20,8 +20,8 @@ TEST(SavedBoardTest, ReadingIsTolerantAndKeepsWhatCameBeforeAFault) {
         bool error;
     } cases[] = {
         {R"({"balls":[]})", {}, false},
-        {R"({})", {}, false},                                       // no "balls": no records
-        {R"({"balls":[{"IDBall":5}]})", {{5, 0, 0}}, false},        // absent members read 0
+        {R"({})", {}, false},                                 // no "balls": no records
+        {R"({"balls":[{"IDBall":5}]})", {{5, 0, 0}}, false},  // absent members read 0
         {R"({ "balls" : [ {"IDrow":2,"IDColum":1,"IDBall":3} ] })", {{3, 1, 2}}, false},
         {R"({"balls":[{"IDBall":2,"IDColum":1,"IDrow":1},{"IDBall":"x"}]})", {{2, 1, 1}}, true},
         {R"({"balls":[{"IDBall":2,"IDColum":1,"IDrow":1},7]})", {{2, 1, 1}}, true},

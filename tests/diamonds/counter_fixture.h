@@ -17,18 +17,18 @@ class CounterFixture : public GameFixture {
         StartGame(0.1);
         Scene& scene = rt().scene;
         if (Object* old = scene.Find("diamonds")) scene.Destroy(*old);
-        if (UIEffect::intance) scene.Destroy(UIEffect::intance->gameObject());
+        if (UIEffect::instance) scene.Destroy(UIEffect::instance->gameObject());
         session().Frame();
         Object* canvas = scene.Find("Canvas");
         ASSERT_NE(canvas, nullptr);
         scene.Build([&] { counter = &Layout::BuildDiamondCounter(*canvas); });
         session().Frame();
-        ASSERT_TRUE(DiamonManager::intance);
-        ASSERT_EQ(&DiamonManager::intance->gameObject(), counter);
-        ASSERT_TRUE(UIEffect::intance);
+        ASSERT_TRUE(DiamonManager::instance);
+        ASSERT_EQ(&DiamonManager::instance->gameObject(), counter);
+        ASSERT_TRUE(UIEffect::instance);
     }
-    DiamonManager& DM() { return *DiamonManager::intance; }
-    UIEffect& FX() { return *UIEffect::intance; }
+    DiamonManager& DM() { return *DiamonManager::instance; }
+    UIEffect& FX() { return *UIEffect::instance; }
     float Stored() { return rt().store().GetFloat("diamon"); }
     std::string Shown() { return DM().diamonText->text; }
     void Frames(int n) {

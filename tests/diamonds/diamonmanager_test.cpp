@@ -186,8 +186,8 @@ TEST_F(Counter, ASecondCounterRemovesItselfTheFirstKeepsCounting) {
     Ref<Object> secondRef(second);
     session().Frame();
     EXPECT_FALSE(secondRef);
-    EXPECT_EQ(DiamonManager::intance.get(), first);
-    EXPECT_EQ(UIEffect::intance.get(), firstFx);
+    EXPECT_EQ(DiamonManager::instance.get(), first);
+    EXPECT_EQ(UIEffect::instance.get(), firstFx);
     DM().DiamonAdd(1);
     Wait(1.1);
     EXPECT_EQ(first->diamonText->text, "6");

@@ -6,7 +6,8 @@ namespace {
 struct World : ::testing::Test {
     Runtime rt{Runtime::Options{}};
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt.Frame(1.0 / 60.0);
+        for (int i = 0; i < n; ++i)
+            rt.Frame(1.0 / 60.0);
     }
     Object& Floor(float y) {
         Object& f = NewObject("floor");

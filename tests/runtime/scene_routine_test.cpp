@@ -6,7 +6,8 @@ namespace {
 struct Bare : ::testing::Test {
     Runtime rt{Runtime::Options{}};
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt.Frame(1.0 / 60.0);
+        for (int i = 0; i < n; ++i)
+            rt.Frame(1.0 / 60.0);
     }
 };
 
@@ -30,7 +31,7 @@ TEST_F(Bare, AwakeRunsInCreationOrderAfterTheBuildThenStartBeforeFirstUpdate) {
     });
     Frames(1);
     EXPECT_EQ(log, (std::vector<std::string>{"built", "a.Awake", "b.Awake", "a.Start", "b.Start", "a.Update",
-                                              "b.Update"}));
+                                             "b.Update"}));
 }
 
 TEST_F(Bare, DestroyIsDeferredAndEmptiesRefs) {

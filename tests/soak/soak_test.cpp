@@ -20,14 +20,15 @@
 namespace {
 // Checks the board's invariants after every frame; the first failure names the seed and frame.
 class Invariants {
-public:
+  public:
     Invariants(Runtime& rt, uint32_t seed) : rt_(rt), seed_(seed) {}
 
     std::string Check() {
-        Gamecontroll* g = Gamecontroll::intance.get();
+        Gamecontroll* g = Gamecontroll::instance.get();
         PoolBall* pool = PoolBall::poolball.get();
         if (!g || !pool) return "";
-        std::string where = " (seed " + std::to_string(seed_) + ", frame " + std::to_string(rt_.time.frameCount) + ")";
+        std::string where =
+            " (seed " + std::to_string(seed_) + ", frame " + std::to_string(rt_.time.frameCount) + ")";
         if (pool->BallActive.size() + pool->BallNotActive.size() != static_cast<size_t>(pool->size))
             return "pool lists do not add up to its size" + where;
         std::set<const Object*> listed;
@@ -39,8 +40,9 @@ public:
                     std::string detail;
                     if (b) {
                         const Ball& x = *b->GetComponent<Ball>();
-                        detail = " [ball " + std::to_string(x.IDBall) + " col " + std::to_string(x.IDColum) + " in column " +
-                                 std::to_string(c) + " panels:" + (g->_GameOverPanel->activeSelf() ? " gameover" : "") +
+                        detail = " [ball " + std::to_string(x.IDBall) + " col " + std::to_string(x.IDColum) +
+                                 " in column " + std::to_string(c) +
+                                 " panels:" + (g->_GameOverPanel->activeSelf() ? " gameover" : "") +
                                  (g->_ContinuePanel->activeSelf() ? " continue" : "") + "]";
                     }
                     return "a Balllist holds an inactive ball" + detail + where;
@@ -48,7 +50,8 @@ public:
                 if (!listed.insert(b.get()).second) return "a ball is listed twice" + where;
                 const Ball& ball = *b->GetComponent<Ball>();
                 Body* body = b->GetComponent<Body>();
-                bool resting = body && std::abs(body->velocity().y) < 1 && b->GetComponent<BoxCollider>()->colliderEnabled();
+                bool resting = body && std::abs(body->velocity().y) < 1 &&
+                               b->GetComponent<BoxCollider>()->colliderEnabled();
                 if (resting && body->simulated() && std::abs(b->position().x - col.spaw.x) > 0.01f)
                     return "a resting ball is off its column's line" + where;
                 if (b->position().y < -640 - 1) return "a ball is below its column's floor" + where;
@@ -60,7 +63,8 @@ public:
             if (b->position().y > 960) return "a ball is above the top of the screen" + where;
             if (listed.count(b.get())) continue;
             bool lifted = g->BallChoise.get() == b.get();
-            bool leaving = !b->GetComponent<BoxCollider>()->colliderEnabled() || !b->GetComponent<Body>()->simulated();
+            bool leaving =
+                !b->GetComponent<BoxCollider>()->colliderEnabled() || !b->GetComponent<Body>()->simulated();
             if (!lifted && !leaving) return "a lent ball is in no column, not lifted and not leaving" + where;
         }
         // The flags come back to idle within 1 s of a move.
@@ -68,14 +72,15 @@ public:
         busy_ = moving ? busy_ + rt_.time.deltaTime : 0;
         if (busy_ > 1.0 + 1e-3) return "a move left the flags busy for more than 1 s" + where;
         // The board file after the frame is the board.
-        if (DataControll::intance && !DataControll::intance->boardHeld() && pool->lent > 0) {
-            DataControll::intance->WaitForBoardFile();
+        if (DataControll::instance && !DataControll::instance->boardHeld() && pool->lent > 0) {
+            DataControll::instance->WaitForBoardFile();
             auto text = Files::ReadAll(Paths::DataFile(SavedBoard::kFileName));
             if (!text) return "no board file" + where;
             std::string err;
             auto saved = SavedBoard::Read(*text, &err);
             if (!err.empty()) return "the board file does not parse: " + err + where;
-            if (saved.size() != pool->BallActive.size()) return "the board file does not match the lent balls" + where;
+            if (saved.size() != pool->BallActive.size())
+                return "the board file does not match the lent balls" + where;
             for (size_t i = 0; i < saved.size(); ++i) {
                 const Ball& b = *pool->BallActive[i]->GetComponent<Ball>();
                 if (!(saved[i] == DataBall(b.IDBall, b.IDColum, b.IDrow)))
@@ -85,7 +90,7 @@ public:
         return "";
     }
 
-private:
+  private:
     Runtime& rt_;
     uint32_t seed_;
     double busy_ = 0;
@@ -98,12 +103,15 @@ TEST(SoakTest, AutoplayKeepsTheBoardConsistentEveryFrame) {
         AutoPlayer::Strategy strategy;
         int games;
     };
-    std::vector<Case> cases = {{1, AutoPlayer::Strategy::Greedy, 4}, {2, AutoPlayer::Strategy::Random, 3},
-                               {3, AutoPlayer::Strategy::Greedy, 4}, {4, AutoPlayer::Strategy::Random, 3}};
+    std::vector<Case> cases = {{1, AutoPlayer::Strategy::Greedy, 4},
+                               {2, AutoPlayer::Strategy::Random, 3},
+                               {3, AutoPlayer::Strategy::Greedy, 4},
+                               {4, AutoPlayer::Strategy::Random, 3}};
     // A longer soak on a developer's machine: TUMBLOO_SOAK_SEEDS=50 adds seeds 5 to 54.
     if (const char* extra = std::getenv("TUMBLOO_SOAK_SEEDS"))
         for (int i = 0; i < std::atoi(extra); ++i)
-            cases.push_back({static_cast<uint32_t>(5 + i), i % 2 ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy, 3});
+            cases.push_back({static_cast<uint32_t>(5 + i),
+                             i % 2 ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy, 3});
     for (const auto& c : cases) {
         TempDir dir;
         SessionOptions o;
@@ -122,6 +130,7 @@ TEST(SoakTest, AutoplayKeepsTheBoardConsistentEveryFrame) {
             ++frames;
         }
         EXPECT_EQ(failure, "") << "rerun: tumbloo --headless --seed " << c.seed << " --autoplay " << c.games;
-        EXPECT_TRUE(bot.finished(c.games)) << "seed " << c.seed << " played " << bot.games().size() << " games";
+        EXPECT_TRUE(bot.finished(c.games))
+            << "seed " << c.seed << " played " << bot.games().size() << " games";
     }
 }

@@ -25,16 +25,20 @@
 
 namespace {
 using Type = Stylecontroll::Type;
-Stylecontroll& S() { return *Stylecontroll::intance; }
-Gamecontroll& G() { return *Gamecontroll::intance; }
+Stylecontroll& S() {
+    return *Stylecontroll::instance;
+}
+Gamecontroll& G() {
+    return *Gamecontroll::instance;
+}
 
 const SpriteRef& ColumnField(Stylecontroll& s, Type t) {
     const SpriteRef* f[] = {&s.QueHoaQua, &s.QueDongVat, &s.QueKem, &s.QueBall, &s.QueWater};
     return *f[int(t)];
 }
 const std::map<int, SpriteRef>& SpriteMap(Stylecontroll& s, Type t) {
-    const std::map<int, SpriteRef>* f[] = {&s.BallHoaQuaDic, &s.BallAnimalDic, &s.BallCreamDic, &s.BallNumberDic,
-                                           &s.BallWaterDic};
+    const std::map<int, SpriteRef>* f[] = {&s.BallHoaQuaDic, &s.BallAnimalDic, &s.BallCreamDic,
+                                           &s.BallNumberDic, &s.BallWaterDic};
     return *f[int(t)];
 }
 const std::map<int, Color>& ColorMap(Stylecontroll& s, Type t) {
@@ -50,8 +54,12 @@ void Apply(Stylecontroll& s, Type t) {
 }
 
 // WCAG relative luminance and contrast ratio.
-double Channel(float c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double Luminance(Color c) { return 0.2126 * Channel(c.r) + 0.7152 * Channel(c.g) + 0.0722 * Channel(c.b); }
+double Channel(float c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double Luminance(Color c) {
+    return 0.2126 * Channel(c.r) + 0.7152 * Channel(c.g) + 0.0722 * Channel(c.b);
+}
 double Contrast(Color a, Color b) {
     double la = Luminance(a), lb = Luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -107,7 +115,7 @@ TEST_F(Styles, ARepeatedKeyKeepsTheFirstEntry) {
     EXPECT_EQ(s.BallHoaQuaDic.size(), 20u);
     EXPECT_EQ(s.BallHoaQuaDic.at(1), table[0].BallSprite);
     EXPECT_EQ(s.BallHoaQuaColor.at(1), table[0].TextColor);
-    EXPECT_EQ(Stylecontroll::intance.get(), &S());
+    EXPECT_EQ(Stylecontroll::instance.get(), &S());
 }
 
 // ---- applying a style ----
@@ -127,7 +135,7 @@ TEST_F(Styles, EachStyleSetsItsTablesColumnsCollidersDecorationsAndTextColour) {
     Object& textObj = NewObject("themed-text");
     Text& themed = textObj.AddComponent<Text>();
     S()._colorTextthemme.push_back(&themed);
-    ASSERT_TRUE(LostClock::intance);
+    ASSERT_TRUE(LostClock::instance);
     Object* hint = rt().scene.Find("Tut1");  // the first-run hint sits on the bare background
     ASSERT_TRUE(hint && hint->GetComponent<Text>());
     for (const auto& r : rows) {
@@ -149,7 +157,7 @@ TEST_F(Styles, EachStyleSetsItsTablesColumnsCollidersDecorationsAndTextColour) {
         }
         EXPECT_EQ(themed.color, r.text);
         EXPECT_EQ(hint->GetComponent<Text>()->color, r.text);
-        EXPECT_EQ(LostClock::intance->color, r.text);
+        EXPECT_EQ(LostClock::instance->color, r.text);
         auto decos = Art::Decorations(art);
         ASSERT_EQ(S().Style.size(), decos.size());
         for (size_t i = 0; i < decos.size(); ++i) {
@@ -177,9 +185,9 @@ TEST_F(Styles, RestylingRedrawsTheBallsOnTheBoard) {
         int key;
         bool bottomRow;
     };
-    const Case cases[] = {{Type::water, low, 5, true},        {Type::water, high, 7, false},
-                          {Type::animal, low, 5, false},      {Type::cream, high, 7, false},
-                          {Type::ballnumber, low, 5, false},  {Type::fruit, high, 7, false}};
+    const Case cases[] = {{Type::water, low, 5, true},       {Type::water, high, 7, false},
+                          {Type::animal, low, 5, false},     {Type::cream, high, 7, false},
+                          {Type::ballnumber, low, 5, false}, {Type::fruit, high, 7, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.type) * 100 + c.key);
         Apply(S(), c.type);
@@ -205,7 +213,8 @@ TEST_F(Styles, OnlyTheBottomRowUsesTheSubmergedWaterLook) {
         int k = b.IDBall;
         bool bottom = b.IDrow == 1;
         EXPECT_EQ(b.BallImage->sprite, bottom ? S().BallWaterDicbottom.at(k) : S().BallWaterDic.at(k)) << k;
-        EXPECT_EQ(b.NumberText->color, bottom ? S().BallWaterColorbottom.at(k) : S().BallWaterColorDic.at(k)) << k;
+        EXPECT_EQ(b.NumberText->color, bottom ? S().BallWaterColorbottom.at(k) : S().BallWaterColorDic.at(k))
+            << k;
     }
     EXPECT_NE(S().BallWaterDicbottom.at(3), S().BallWaterDic.at(3));
 }
@@ -217,7 +226,8 @@ TEST_F(Styles, AnEmptyDecorationEntryHidesItsSlotAndKeepsItsPicture) {
     Apply(S(), Type::animal);  // its fifth entry is empty
     EXPECT_EQ(S().Style[4]->color.a, 0);
     EXPECT_EQ(S().Style[4]->sprite, before);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(S().Style[size_t(i)]->color, Color::White()) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(S().Style[size_t(i)]->color, Color::White()) << i;
 }
 
 TEST_F(Styles, BadgesOfUnlockedItemsMarkTheCurrentStyle) {
@@ -235,7 +245,8 @@ TEST_F(Styles, BadgesOfUnlockedItemsMarkTheCurrentStyle) {
         Type type;
         int current;
     };
-    for (auto c : {Case{Type::cream, 4}, Case{Type::animal, 0}, Case{Type::ballnumber, 1}, Case{Type::fruit, 3}}) {
+    for (auto c :
+         {Case{Type::cream, 4}, Case{Type::animal, 0}, Case{Type::ballnumber, 1}, Case{Type::fruit, 3}}) {
         SCOPED_TRACE(c.current);
         Apply(S(), c.type);
         for (int i = 0; i < 5; ++i) {
@@ -256,8 +267,8 @@ TEST_F(GameFixture, TheStoredKeyPicksTheStyleAtStart) {
         Type type;
         const char* after;
     };
-    const Case cases[] = {{nullptr, Type::animal, "meo"}, {"", Type::animal, "meo"},
-                          {"bogus", Type::animal, "meo"}, {"MEO", Type::animal, "meo"},
+    const Case cases[] = {{nullptr, Type::animal, "meo"},  {"", Type::animal, "meo"},
+                          {"bogus", Type::animal, "meo"},  {"MEO", Type::animal, "meo"},
                           {"water", Type::water, "water"}, {"ballnumber", Type::ballnumber, "ballnumber"},
                           {"cho", Type::fruit, "cho"},     {"among", Type::cream, "among"}};
     for (const auto& c : cases) {
@@ -267,28 +278,29 @@ TEST_F(GameFixture, TheStoredKeyPicksTheStyleAtStart) {
         MarkTutorialDone();
         if (c.stored) rt().store().SetString("style", c.stored);
         StartGame(0.1);
-        ASSERT_TRUE(Stylecontroll::intance);
+        ASSERT_TRUE(Stylecontroll::instance);
         EXPECT_EQ(S().type, c.type);
         EXPECT_EQ(rt().store().GetString("style"), c.after);
-        EXPECT_EQ(Gamecontroll::intance->Colum[0]->GetComponent<Image>()->sprite,
+        EXPECT_EQ(Gamecontroll::instance->Colum[0]->GetComponent<Image>()->sprite,
                   Art::Column(StylesLayout::ArtStyle(c.type)));
     }
 }
 
 TEST_F(Styles, LoadThemmeFinishesTheDiamondCountAndReloadsInTheStoredStyle) {
-    ASSERT_TRUE(DiamonManager::intance);
-    float before = DiamonManager::intance->diamon();
-    DiamonManager::intance->DiamonAdd(40);
+    ASSERT_TRUE(DiamonManager::instance);
+    float before = DiamonManager::instance->diamon();
+    DiamonManager::instance->DiamonAdd(40);
     Wait(0.1);  // the count is under way
     int loads = rt().screens.loadCount();
     rt().store().SetString("style", "water");
     S().LoadThemme();
     EXPECT_FLOAT_EQ(rt().store().GetFloat("diamon"), before + 40);
     EXPECT_EQ(S().type, Type::animal) << "the style changes with the new screen, not before";
-    for (int i = 0; i < 300 && rt().screens.loadCount() == loads; ++i) Wait(1.0 / 60);
+    for (int i = 0; i < 300 && rt().screens.loadCount() == loads; ++i)
+        Wait(1.0 / 60);
     ASSERT_GT(rt().screens.loadCount(), loads);
     Wait(0.1);
-    ASSERT_TRUE(Stylecontroll::intance);
+    ASSERT_TRUE(Stylecontroll::instance);
     EXPECT_EQ(S().type, Type::water);
 }
 
@@ -301,8 +313,8 @@ TEST(StyleCommandLine, KnownKeysAreStoredAndOthersRefused) {
         ASSERT_TRUE(cl) << err;
         EXPECT_EQ(cl->style, key);
     }
-    for (std::vector<std::string> bad : {std::vector<std::string>{"--style"}, {"--style", ""}, {"--style", "Water"},
-                                         {"--style", "fish"}}) {
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"--style"}, {"--style", ""}, {"--style", "Water"}, {"--style", "fish"}}) {
         std::string err;
         EXPECT_FALSE(ParseCommandLine(bad, &err));
         EXPECT_NE(err.find("--style"), std::string::npos) << err;
@@ -311,7 +323,9 @@ TEST(StyleCommandLine, KnownKeysAreStoredAndOthersRefused) {
 
 namespace {
 using ExeRun = ExeResult;
-ExeRun RunGame(const std::vector<std::string>& args, const std::string& cwd) { return RunExe(args, cwd); }
+ExeRun RunGame(const std::vector<std::string>& args, const std::string& cwd) {
+    return RunExe(args, cwd);
+}
 nlohmann::json LastDump(const std::string& out) {
     std::istringstream in(out);
     std::string line, last;
@@ -325,8 +339,9 @@ TEST(StyleExecutable, TheStyleOptionAndTheDumpAgree) {
     ASSERT_TRUE(std::getenv("TUMBLOO_TEST_BIN"));
     TempDir dir;
     std::ofstream(dir.File("s.txt")) << "set tut string tut\nwait 1\ndump\n";
-    ExeRun r = RunGame({"--headless", "--data-dir", dir.File("d"), "--style", "ballnumber", "--script", dir.File("s.txt")},
-                    dir.path());
+    ExeRun r = RunGame(
+        {"--headless", "--data-dir", dir.File("d"), "--style", "ballnumber", "--script", dir.File("s.txt")},
+        dir.path());
     ASSERT_EQ(r.code, 0) << r.out;
     auto d = LastDump(r.out);
     EXPECT_EQ(d["style"], "ballnumber");
@@ -344,8 +359,9 @@ TEST(StyleScreens, EachScriptRestoresItsBoardInItsStyle) {
         std::string key = Stylecontroll::kKeys[size_t(t)];
         SCOPED_TRACE(key);
         TempDir dir;
-        ExeRun r = RunGame({"--headless", "--data-dir", dir.File("d"), "--script", (scripts / (key + ".txt")).string()},
-                        dir.path());
+        ExeRun r = RunGame(
+            {"--headless", "--data-dir", dir.File("d"), "--script", (scripts / (key + ".txt")).string()},
+            dir.path());
         ASSERT_EQ(r.code, 0);
         auto d = LastDump(r.out);
         EXPECT_EQ(d["type"], t);

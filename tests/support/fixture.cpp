@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 
 #include "app/script.h"
 #include "board/ball.h"
@@ -27,7 +27,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-void GameFixture::TearDown() { session_.reset(); }
+void GameFixture::TearDown() {
+    session_.reset();
+}
 
 Session& GameFixture::Make(uint32_t seed) {
     KorvanePlay::Bridge::BridgeController::adsOff() = adsOff_;
@@ -57,8 +59,8 @@ void GameFixture::Tap(const std::string& name) {
 
 std::vector<std::vector<int>> GameFixture::Columns() {
     std::vector<std::vector<int>> out;
-    if (!Gamecontroll::intance) return out;
-    for (Object* c : Gamecontroll::intance->Colum) {
+    if (!Gamecontroll::instance) return out;
+    for (Object* c : Gamecontroll::instance->Colum) {
         std::vector<int> col;
         for (auto& b : c->GetComponent<Columcontroll>()->Balllist)
             if (b) col.push_back(b->GetComponent<Ball>()->IDBall);
@@ -73,7 +75,7 @@ Session& GameFixture::Restart(uint32_t seed) {
 }
 
 Object* GameFixture::PlaceBall(int col, int value) {
-    auto& c = Gamecontroll::intance->ColumAt(col);
+    auto& c = Gamecontroll::instance->ColumAt(col);
     Object* o = PoolBall::poolball->GetBall(c.spaw);
     if (!o) return nullptr;
     c.Balllist.push_back(o);
@@ -95,14 +97,14 @@ std::vector<std::string> GameFixture::Sounds() {
 }
 
 void GameFixture::ClearBoard() {
-    for (Object* c : Gamecontroll::intance->Colum) {
+    for (Object* c : Gamecontroll::instance->Colum) {
         auto& list = c->GetComponent<Columcontroll>()->Balllist;
         for (auto& b : list)
             if (b) PoolBall::poolball->DeActiveBall(*b);
         list.clear();
     }
-    Gamecontroll::intance->Score = 0;
-    Gamecontroll::intance->StopCombo();
+    Gamecontroll::instance->Score = 0;
+    Gamecontroll::instance->StopCombo();
     session_->Frame();
 }
 
@@ -138,7 +140,8 @@ ExeResult RunExe(const std::vector<std::string>& args, const std::string& workDi
         if (chdir(workDir.c_str()) != 0) _exit(126);
         if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
         std::vector<char*> argv{const_cast<char*>(bin)};
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(bin, argv.data());
         _exit(127);

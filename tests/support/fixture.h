@@ -12,13 +12,13 @@
 #include "app/session.h"
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -31,7 +31,7 @@ struct ExeResult {
 ExeResult RunExe(const std::vector<std::string>& args, const std::string& workDir);
 
 class GameFixture : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override;
 
     // Makes the session over the fixture's data folder (not started yet), so a test can store
@@ -66,7 +66,7 @@ protected:
 
 // A game past its first run with the sound on, its opening deal cleared away: an empty board.
 class BoardFixture : public GameFixture {
-protected:
+  protected:
     void SetUp() override;
     // Stacks `values` (bottom first) into column `col` and lets each land.
     void Stack(int col, std::vector<int> values);

@@ -20,7 +20,8 @@ uint64_t VoiceMixer::Add(const AudioClipRef& clip, bool loop, float volume, bool
     if (clip && withSamples && !clip->rendered() && clip->duration() > 2.0) {
         std::thread([clip] { clip->Samples(); }).detach();
         waiting = true;
-        frames = static_cast<std::size_t>(std::llround(std::max(0.0, clip->duration()) * AudioClip::kSampleRate));
+        frames =
+            static_cast<std::size_t>(std::llround(std::max(0.0, clip->duration()) * AudioClip::kSampleRate));
     } else if (clip) {
         if (withSamples) {
             // Synthesised here, on the caller's thread, never in the audio callback.

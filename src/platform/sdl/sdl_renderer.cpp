@@ -169,8 +169,8 @@ class Painter {
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(r_, &outW, &outH);
         // Whole passes over the target are skipped when something opaque covers them anyway.
-        bool canvasCoversTarget = canvas.x <= 0.5f && canvas.y <= 0.5f && canvas.x + canvas.w >= outW - 0.5f &&
-                                  canvas.y + canvas.h >= outH - 0.5f;
+        bool canvasCoversTarget = canvas.x <= 0.5f && canvas.y <= 0.5f &&
+                                  canvas.x + canvas.w >= outW - 0.5f && canvas.y + canvas.h >= outH - 0.5f;
         if (!canvasCoversTarget || list_.background.a < 1) {
             SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
             SetDrawColor(r_, list_.clear);
@@ -178,7 +178,8 @@ class Painter {
         }
         if (!FirstCommandCoversCanvas(canvas)) {
             // An opaque canvas colour is a plain fill; blending half a million pixels costs milliseconds.
-            SDL_SetRenderDrawBlendMode(r_, list_.background.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawBlendMode(r_,
+                                       list_.background.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SetDrawColor(r_, list_.background);
             SDL_RenderFillRectF(r_, &canvas);
         }
@@ -209,10 +210,11 @@ class Painter {
             c.fill != FillMethod::None)
             return false;
         SDL_FRect box = Box(c.x, c.y, c.w, c.h);
-        if (box.x > canvas.x + 0.5f || box.y > canvas.y + 0.5f || box.x + box.w < canvas.x + canvas.w - 0.5f ||
-            box.y + box.h < canvas.y + canvas.h - 0.5f)
+        if (box.x > canvas.x + 0.5f || box.y > canvas.y + 0.5f ||
+            box.x + box.w < canvas.x + canvas.w - 0.5f || box.y + box.h < canvas.y + canvas.h - 0.5f)
             return false;
-        TexRef tex = SpriteTexture(*c.sprite, static_cast<int>(std::lround(box.w)), static_cast<int>(std::lround(box.h)));
+        TexRef tex = SpriteTexture(*c.sprite, static_cast<int>(std::lround(box.w)),
+                                   static_cast<int>(std::lround(box.h)));
         return tex.tex && tex.opaque;
     }
 
@@ -230,7 +232,8 @@ class Painter {
             SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px->width, px->height);
         if (!tex) return {};
         SDL_UpdateTexture(tex, nullptr, px->argb.data(), px->width * 4);
-        bool opaque = std::all_of(px->argb.begin(), px->argb.end(), [](uint32_t p) { return (p >> 24) == 0xff; });
+        bool opaque =
+            std::all_of(px->argb.begin(), px->argb.end(), [](uint32_t p) { return (p >> 24) == 0xff; });
         // Straight alpha, so plain blending (not premultiplied).
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
@@ -359,7 +362,9 @@ class Painter {
     // fade of both together only changes the alpha, which stays a modulation.
     const TextTex* TextTextures(const std::string& font, int px, int outline, const std::string& text,
                                 TextAlign align, Color color, Color outlineColor) {
-        auto rgb = [](Color c) { return uint32_t(U8(c.r)) << 16 | uint32_t(U8(c.g)) << 8 | uint32_t(U8(c.b)); };
+        auto rgb = [](Color c) {
+            return uint32_t(U8(c.r)) << 16 | uint32_t(U8(c.g)) << 8 | uint32_t(U8(c.b));
+        };
         const float top = std::max(color.a, outlineColor.a);
         float fillRel = top > 0 ? color.a / top : 0;
         const float outlineRel = top > 0 ? outlineColor.a / top : 0;
@@ -378,8 +383,8 @@ class Painter {
         SDL_Surface* outer = nullptr;
         if (outline > 0)
             if (TTF_Font* fo = fonts_.Get(font, px, outline)) outer = RenderLine(fo, text, align);
-        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, outer ? outer->w : fill->w, outer ? outer->h : fill->h, 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
+            0, outer ? outer->w : fill->w, outer ? outer->h : fill->h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!out) {
             SDL_FreeSurface(fill);
             if (outer) SDL_FreeSurface(outer);
@@ -414,7 +419,8 @@ class Painter {
         if (size < 1) return;
         const int outline = outlineColor.a > 0 ? static_cast<int>(std::lround(outlinePx)) : 0;
         if (color.a <= 0 && outline <= 0) return;
-        const TextTex* tt = TextTextures(font.empty() ? "main" : font, size, outline, text, align, color, outlineColor);
+        const TextTex* tt =
+            TextTextures(font.empty() ? "main" : font, size, outline, text, align, color, outlineColor);
         if (!tt) return;
 
         const float fw = static_cast<float>(tt->fill.w), fh = static_cast<float>(tt->fill.h);
