@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/net/serverurl.h"
 #include "themes/stylecontroll.h"
 
 std::string Usage() {
@@ -20,6 +21,7 @@ std::string Usage() {
            "  --strategy S           the bot's strategy: greedy (default) or random\n"
            "  --ads off|local        advertisements: none ever ready, or the built-in test advertiser "
            "(default)\n"
+           "  --server URL           tumbloo-server for the online parts (default http://127.0.0.1:8787)\n"
            "  --debug-keys           keypad Enter clears every stored value (testing only)\n"
            "  --help                 this text\n";
 }
@@ -82,6 +84,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
             cl.adsOff = v == "off";
+        } else if (a == "--server") {
+            if (!value(i, a, &v)) return std::nullopt;
+            auto base = Net::ParseServerUrl(v, error);
+            if (!base) return std::nullopt;
+            cl.server = *base;
         } else if (a == "--seed") {
             if (!value(i, a, &v)) return std::nullopt;
             unsigned long long s = 0;

@@ -20,7 +20,8 @@ struct CommandLine {
     bool adsOff = false;  // --ads off|local
     int autoplay = 0;     // games for the bot to play; 0: a person plays
     std::string strategy = "greedy";
-    std::string style;  // stored under "style" before the play screen is made
+    std::string style;                             // stored under "style" before the play screen is made
+    std::string server = "http://127.0.0.1:8787";  // tumbloo-server, without a trailing '/'
 };
 
 // Parses argv (without the program name). On a bad option returns nothing and sets `error`.
