@@ -1,0 +1,96 @@
+// tumbloo-server: serves the game's online parts; `config set` and `users add` administer a data
+// folder (or a PostgreSQL database) without a running server.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app.h"
+#include "httpserver.h"
+
+int main(int argc, char** argv) {
+    Server::BlockStopSignals();
+    Server::Options options;
+    options.dataDir.clear();
+    CLI::App cli{"tumbloo-server: leaderboard, remote settings, country lookup, social login and files"};
+    cli.set_version_flag("--version", "tumbloo-server 0.1.0");
+    cli.require_subcommand(0, 1);
+    auto dataDirs = [&](CLI::App* app) {
+        auto* option = app->add_option("--data-dir", options.dataDir, "folder of the database and files/");
+        app->add_option("--database", options.database, "postgresql://... to keep everything in PostgreSQL");
+        return option;
+    };
+    dataDirs(&cli);  // checked below: the subcommands require their own
+    cli.add_option("--listen", options.listen, "HOST:PORT to serve on; port 0 picks a free one")
+        ->capture_default_str();
+    cli.add_option("--default-country", options.defaultCountry, "country for local addresses, CODE-Name")
+        ->capture_default_str();
+    cli.add_option("--admin-token-file", options.adminTokenFile, "file whose first line is the admin token")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--geoip-dir", options.geoipDir, "folder of GeoIP.dat and GeoIPv6.dat")
+        ->capture_default_str();
+    cli.add_option("--threads", options.threads, "connections served at once")
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+
+    auto* config = cli.add_subcommand("config", "remote settings documents");
+    config->require_subcommand(1);
+    auto* configSet = config->add_subcommand("set", "store FILE (a JSON object) under KEY");
+    std::string key, file;
+    configSet->add_option("KEY", key, "settings key, such as mobile_ads_android")->required();
+    configSet->add_option("FILE", file, "the JSON document")->required()->check(CLI::ExistingFile);
+    dataDirs(configSet)->required();
+
+    auto* users = cli.add_subcommand("users", "accounts of the local social network");
+    users->require_subcommand(1);
+    auto* usersAdd = users->add_subcommand("add", "add an account, or change its picture");
+    std::string name, picture;
+    usersAdd->add_option("NAME", name, "the account's name")->required();
+    usersAdd->add_option("PICTURE", picture, "a PNG picture")->check(CLI::ExistingFile);
+    dataDirs(usersAdd)->required();
+
+    CLI11_PARSE(cli, argc, argv);
+
+    try {
+        if (configSet->parsed()) {
+            std::string error;
+            auto document = Server::ReadConfigDocument(file, &error);
+            if (!document) throw std::invalid_argument(error);
+            Server::OpenStore(options.database, options.dataDir)->SetConfig(key, *document);
+            std::printf("stored %s\n", key.c_str());
+            return 0;
+        }
+        if (usersAdd->parsed()) {
+            if (auto problem = Server::SocialNameProblem(name)) throw std::invalid_argument(*problem);
+            std::string png;
+            if (!picture.empty()) {
+                std::ifstream in(picture, std::ios::binary);
+                std::stringstream bytes;
+                bytes << in.rdbuf();
+                png = bytes.str();
+                if (png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+                    throw std::invalid_argument(picture + " is not a PNG");
+                if (png.size() > Server::kMaxBody)
+                    throw std::invalid_argument(picture + " is larger than 1 MiB");
+            }
+            std::string id =
+                Server::OpenStore(options.database, options.dataDir)->AddSocialAccount(name, png);
+            std::printf("%s %s\n", id.c_str(), name.c_str());
+            return 0;
+        }
+        if (options.dataDir.empty()) {
+            std::fprintf(stderr, "tumbloo-server: --data-dir is required\n%s", cli.help().c_str());
+            return 106;
+        }
+        Server::App app(
+            options, Server::OpenStore(options.database, options.dataDir),
+            Server::OpenGeoIp(options.geoipDir), [] { return std::chrono::steady_clock::now(); },
+            [] { return std::chrono::system_clock::now(); });
+        Server::RegisterAllRoutes(app);
+        return Server::Serve(app);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tumbloo-server: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,29 @@
+// The operator's commands over HTTP, with the token of --admin-token-file.
+#include "app.h"
+#include "jsontree.h"
+
+namespace Server {
+
+void RegisterAdminRoutes(App& app) {
+    app.AddRoute("PUT", "/admin/config/", [](App& app, const HttpRequest& request, const std::string& key) {
+        if (!app.IsAdmin(request)) return Error(403, "needs the admin token");
+        std::string error;
+        auto value = ParseBounded(request.body, &error);
+        if (!value) return Error(400, error);
+        if (!value->is_object()) return Error(400, "a settings document is a JSON object");
+        if (key.empty() || key.size() > 128 || key.find('/') != std::string::npos)
+            return Error(400, "not a settings key");
+        app.store().SetConfig(key, value->dump());
+        return Json(200, {{"ok", true}});
+    });
+    // The body is the account's PNG picture, or empty for none.
+    app.AddRoute("PUT", "/admin/users/", [](App& app, const HttpRequest& request, const std::string& name) {
+        if (!app.IsAdmin(request)) return Error(403, "needs the admin token");
+        if (auto problem = SocialNameProblem(name)) return Error(400, *problem);
+        if (!request.body.empty() && request.body.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+            return Error(400, "the picture must be a PNG");
+        return Json(200, {{"id", app.store().AddSocialAccount(name, request.body)}});
+    });
+}
+
+}  // namespace Server

@@ -1,0 +1,218 @@
+// The database routes and the store under them, on SQLite and on PostgreSQL: compare-and-set, push
+// keys, identities, refusals that leave the data unchanged, and compare-and-set across two servers.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support.h"
+
+namespace {
+
+using nlohmann::json;
+using ServerTest::Req;
+
+enum class Backend { Sqlite, Postgres };
+
+class ServerStore : public ::testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Postgres) {
+            std::string why;
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            for (auto& c : name)
+                c = std::isalnum(static_cast<unsigned char>(c)) ? std::tolower(c) : '_';
+            auto url = ServerTest::FreshPostgres(name, &why);
+            if (!url) GTEST_SKIP() << why;
+            database_ = *url;
+        }
+        app_ = NewServer();
+    }
+    // Another server process on the same database.
+    // The rate limit has its own test; here it would only get in the way of the retry loops.
+    std::unique_ptr<Server::App> NewServer() {
+        Server::Options options;
+        options.requestsPerSecond = 1e9;
+        return ServerTest::MakeApp(Server::OpenStore(database_, dir_.path.string()), dir_.path.string(),
+                                   &clock_, options);
+    }
+
+    ServerTest::TempDir dir_;
+    ServerTest::FakeClock clock_;
+    std::string database_;
+    std::unique_ptr<Server::App> app_;
+};
+
+Server::HttpRequest Put(const std::string& path, const std::string& body, const std::string& token,
+                        const std::string& ifMatch = {}) {
+    auto r = Req("PUT", path, body, token);
+    if (!ifMatch.empty()) r.headers["if-match"] = ifMatch;
+    return r;
+}
+
+TEST_P(ServerStore, CompareAndSetReplacesOnlyAnUnchangedNode) {
+    auto [uid, token] = ServerTest::SignIn(*app_);
+    auto absent = app_->Handle(Req("GET", "/db/Counter"));
+    EXPECT_EQ(absent.status, 200);
+    EXPECT_EQ(absent.body, "null");
+    std::string etag0 = absent.headers["ETag"];
+
+    auto first = app_->Handle(Put("/db/Counter", R"({"n":1})", token, etag0));
+    ASSERT_EQ(first.status, 200) << first.body;
+    std::string etag1 = first.headers["ETag"];
+    EXPECT_NE(etag1, etag0);
+
+    // A second writer still holding the old ETag loses, and learns the current value and ETag.
+    auto stale = app_->Handle(Put("/db/Counter", R"({"n":99})", token, etag0));
+    EXPECT_EQ(stale.status, 412);
+    auto body = json::parse(stale.body);
+    EXPECT_EQ(body["value"], json({{"n", 1}}));
+    EXPECT_EQ(body["etag"], etag1);
+    EXPECT_EQ(stale.headers["ETag"], etag1);
+
+    auto retry = app_->Handle(Put("/db/Counter", R"({"n":2})", token, body["etag"]));
+    EXPECT_EQ(retry.status, 200);
+    auto now = app_->Handle(Req("GET", "/db/Counter"));
+    EXPECT_EQ(json::parse(now.body), json({{"n", 2}}));
+    EXPECT_EQ(now.headers["ETag"], retry.headers["ETag"]);
+
+    // Deeper paths read and write inside the node and share its ETag.
+    auto inner = app_->Handle(Put("/db/Counter/m", "5", token, now.headers["ETag"]));
+    EXPECT_EQ(inner.status, 200) << inner.body;
+    EXPECT_EQ(app_->Handle(Req("GET", "/db/Counter/m")).body, "5");
+    EXPECT_EQ(json::parse(app_->Handle(Req("GET", "/db/Counter")).body), json({{"n", 2}, {"m", 5}}));
+    // "*" means: only if it exists.
+    EXPECT_EQ(app_->Handle(Put("/db/Other", "1", token, "*")).status, 412);
+    EXPECT_EQ(app_->Handle(Put("/db/Counter/n", "3", token, "*")).status, 200);
+    // Without If-Match the write is unconditional.
+    EXPECT_EQ(app_->Handle(Put("/db/Counter", "7", token)).status, 200);
+    EXPECT_EQ(app_->Handle(Req("GET", "/db/Counter")).body, "7");
+}
+
+TEST_P(ServerStore, RefusedWritesLeaveTheDataAsItWas) {
+    auto [uid, token] = ServerTest::SignIn(*app_);
+    json mine = {{"ID", uid}, {"n", "Ann"}, {"c", "FR-France"}, {"s", 10}};
+    auto ok = app_->Handle(Put("/db/LeaderBoard", json::array({mine}).dump(), token));
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    auto before = app_->Handle(Req("GET", "/db/LeaderBoard"));
+
+    json other = {{"ID", "someone"}, {"n", "Bob"}, {"c", "FR-France"}, {"s", 5}};
+    std::string deep(40, '[');
+    deep += std::string(40, ']');
+    struct Case {
+        const char* name;
+        Server::HttpRequest request;
+        int status;
+    };
+    std::vector<Case> cases = {
+        {"no token", Put("/db/LeaderBoard", "[]", ""), 401},
+        {"unknown token", Put("/db/LeaderBoard", "[]", "not-a-token"), 401},
+        {"someone else's entry", Put("/db/LeaderBoard", json::array({mine, other}).dump(), token), 403},
+        {"malformed entry", Put("/db/LeaderBoard/0/s", "-4", token), 403},
+        {"push into the list", Req("POST", "/db/LeaderBoard", mine.dump(), token), 400},
+        {"not JSON", Put("/db/LeaderBoard", "[{", token), 400},
+        {"too deep", Put("/db/Deep", deep, token), 400},
+        {"bad path", Put("/db/Leader..Board", "1", token), 400},
+        {"empty segment", Put("/db/LeaderBoard//0", "1", token), 400},
+        {"past the end of the list", Put("/db/LeaderBoard/5", mine.dump(), token), 400},
+        {"body over 1 MiB", Put("/db/Big", "\"" + std::string(Server::kMaxBody, 'x') + "\"", token), 413},
+        {"stale ETag", Put("/db/LeaderBoard", "[]", token, "\"0\""), 412},
+    };
+    for (const auto& c : cases) {
+        auto r = app_->Handle(c.request);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
+        EXPECT_TRUE(json::parse(r.body).contains("error")) << c.name << " gives a reason";
+    }
+    auto after = app_->Handle(Req("GET", "/db/LeaderBoard"));
+    EXPECT_EQ(after.body, before.body);
+    EXPECT_EQ(after.headers["ETag"], before.headers["ETag"]) << "no refused request may count as a write";
+    EXPECT_EQ(app_->Handle(Req("GET", "/db/Deep")).body, "null");
+    EXPECT_EQ(app_->Handle(Req("GET", "/db/Big")).body, "null");
+}
+
+TEST_P(ServerStore, PushKeysAreNewAndSortByTime) {
+    auto [uid, token] = ServerTest::SignIn(*app_);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20; ++i) {
+        auto r = app_->Handle(Req("POST", "/db/Messages", json({{"i", i}}).dump(), token));
+        ASSERT_EQ(r.status, 200) << r.body;
+        keys.push_back(json::parse(r.body)["key"]);
+    }
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+    auto all = json::parse(app_->Handle(Req("GET", "/db/Messages")).body);
+    ASSERT_EQ(all.size(), 20u);
+    int expected = 0;
+    for (const auto& [key, value] : all.items())
+        EXPECT_EQ(value["i"], expected++) << "key order is time order";
+}
+
+TEST_P(ServerStore, AnonymousIdentitiesAreDistinctAndKeepNoTokenInTheClear) {
+    auto [uid1, token1] = ServerTest::SignIn(*app_);
+    auto [uid2, token2] = ServerTest::SignIn(*app_);
+    EXPECT_NE(uid1, uid2);
+    EXPECT_NE(token1, token2);
+    EXPECT_GE(token1.size(), 32u);
+    // A fresh server on the same store knows the tokens (nothing only in memory)...
+    auto again = NewServer();
+    json entry = {{"ID", uid2}, {"n", "B"}, {"c", "FR-France"}, {"s", 3}};
+    EXPECT_EQ(again->Handle(Put("/db/LeaderBoard", json::array({entry}).dump(), token2)).status, 200);
+    // ...but the store holds only their hashes.
+    EXPECT_FALSE(again->store().UserForToken(token1));
+    EXPECT_EQ(again->store().UserForToken(Server::Sha256Hex(token1)), uid1);
+}
+
+TEST_P(ServerStore, CompareAndSetHoldsAcrossServersSharingTheDatabase) {
+    // Two servers on one database, four clients each, every one adding 1 to a counter 25 times with a
+    // read / compare-and-set loop. A lost update shows as a total below 200.
+    std::vector<std::unique_ptr<Server::App>> servers;
+    servers.push_back(std::move(app_));
+    servers.push_back(NewServer());
+    const int clients = 8, rounds = 25;
+    std::vector<std::string> tokens;
+    for (int c = 0; c < clients; ++c)
+        tokens.push_back(ServerTest::SignIn(*servers[c % 2]).second);
+    std::atomic<int> retries = 0;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            Server::App& app = *servers[c % 2];
+            for (int i = 0; i < rounds; ++i) {
+                for (int attempt = 0; attempt < 1000; ++attempt) {
+                    auto got = app.Handle(Req("GET", "/db/Counter"));
+                    int n = got.body == "null" ? 0 : std::stoi(got.body);
+                    auto put =
+                        app.Handle(Put("/db/Counter", std::to_string(n + 1), tokens[c], got.headers["ETag"]));
+                    if (put.status == 200) break;
+                    ASSERT_EQ(put.status, 412) << put.body;
+                    ++retries;
+                }
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    auto final = servers[1]->Handle(Req("GET", "/db/Counter"));
+    EXPECT_EQ(final.body, std::to_string(clients * rounds)) << retries << " retries";
+    EXPECT_EQ(final.headers["ETag"], "\"" + std::to_string(clients * rounds) + "\"");
+}
+
+TEST_P(ServerStore, SettingsAndSocialAccountsPersist) {
+    auto& store = app_->store();
+    EXPECT_FALSE(store.Config("mobile_ads_android"));
+    store.SetConfig("mobile_ads_android", R"({"a":1})");
+    store.SetConfig("mobile_ads_android", R"({"a":2})");
+    EXPECT_EQ(store.Config("mobile_ads_android"), R"({"a":2})");
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\1\2\xff", 4);
+    std::string id = store.AddSocialAccount("Ann", png);
+    EXPECT_EQ(store.AddSocialAccount("Ann", ""), id) << "the same name is the same account";
+    EXPECT_EQ(store.SocialById(id)->picture, "");
+    store.AddSocialAccount("Ann", png);
+    EXPECT_EQ(store.SocialByName("Ann")->picture, png) << "binary pictures survive the round trip";
+    EXPECT_FALSE(store.SocialByName("Nobody"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerStore, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+}  // namespace

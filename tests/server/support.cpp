@@ -1,0 +1,216 @@
+#include "support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include <pqxx/pqxx>
+
+namespace ServerTest {
+
+Server::HttpRequest Req(std::string method, std::string path, std::string body, std::string token) {
+    Server::HttpRequest r;
+    r.method = std::move(method);
+    r.path = std::move(path);
+    r.body = std::move(body);
+    r.remoteAddr = "127.0.0.1";
+    if (!token.empty()) r.headers["authorization"] = "Bearer " + token;
+    return r;
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path = std::filesystem::temp_directory_path() / ("tumbloo-server-test-" + std::to_string(rd()));
+    std::filesystem::create_directories(path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::optional<std::string> PostgresUrl(std::string* why) {
+    const char* file = std::getenv("TUMBLOO_TEST_POSTGRES_FILE");
+    if (!file) {
+        *why = "TUMBLOO_TEST_POSTGRES_FILE is not set (run through ctest, which starts the cluster)";
+        return std::nullopt;
+    }
+    std::ifstream in(file);
+    std::string line;
+    if (!std::getline(in, line)) {
+        *why = std::string("no cluster address in ") + file;
+        return std::nullopt;
+    }
+    if (line.rfind("postgresql://", 0) != 0) {
+        *why = "PostgreSQL could not start: " + line;
+        return std::nullopt;
+    }
+    return line;
+}
+
+std::optional<std::string> FreshPostgres(const std::string& name, std::string* why) {
+    auto url = PostgresUrl(why);
+    if (!url) return std::nullopt;
+    // The cluster's address names the database "postgres"; the test gets its own next to it.
+    std::string db = "t_" + name;
+    try {
+        pqxx::connection admin(*url);
+        pqxx::nontransaction w(admin);
+        w.exec("DROP DATABASE IF EXISTS " + w.quote_name(db) + " WITH (FORCE)");
+        w.exec("CREATE DATABASE " + w.quote_name(db));
+    } catch (const std::exception& e) {
+        *why = std::string("PostgreSQL refused a test database: ") + e.what();
+        return std::nullopt;
+    }
+    auto slash = url->find("/postgres?");
+    return url->substr(0, slash) + "/" + db + url->substr(slash + std::string("/postgres").size());
+}
+
+namespace {
+
+class TableGeo : public Server::GeoLookup {
+  public:
+    std::optional<Server::Country> Find(const std::string& address) override {
+        static const std::map<std::string, Server::Country> table = {
+            {"81.2.69.142", {"GB", "United Kingdom"}}};
+        auto it = table.find(address);
+        if (it == table.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Server::App> MakeApp(std::unique_ptr<Server::Store> store, const std::string& dataDir,
+                                     FakeClock* clock, Server::Options options) {
+    options.dataDir = dataDir;
+    auto app = std::make_unique<Server::App>(options, std::move(store), std::make_unique<TableGeo>(),
+                                             clock->Fn(), [] { return std::chrono::system_clock::now(); });
+    Server::RegisterAllRoutes(*app);
+    return app;
+}
+
+std::pair<std::string, std::string> SignIn(Server::App& app) {
+    auto r = app.Handle(Req("POST", "/auth/anonymous"));
+    auto body = nlohmann::json::parse(r.body);
+    return {body["uid"], body["token"]};
+}
+
+}  // namespace ServerTest
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+
+extern char** environ;
+
+namespace ServerTest {
+namespace {
+
+// Waits for `pid` to end, at most `bound`, without sleeping: a pidfd becomes readable at the exit.
+int WaitExit(pid_t pid, std::chrono::milliseconds bound) {
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, static_cast<int>(bound.count()));
+        close(fd);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, int stderrFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+    std::vector<char*> argv;
+    std::string bin = TUMBLOO_SERVER_BIN;
+    argv.push_back(bin.data());
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::string ReadAll(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string TempName(const char* what) {
+    std::random_device rd;
+    return (std::filesystem::temp_directory_path() / ("tumbloo-" + std::string(what) + std::to_string(rd())))
+        .string();
+}
+
+}  // namespace
+
+bool ServerProcess::Start(std::vector<std::string> args, std::string* firstLine) {
+    args.push_back("--listen");
+    args.push_back("127.0.0.1:0");
+    int out[2];
+    if (pipe(out) != 0) return false;
+    logFile_ = TempName("server-log");
+    int err = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_ = Spawn(args, out[1], err);
+    close(out[1]);
+    close(err);
+    if (pid_ < 0) return false;
+    // The first line, within a bound.
+    std::string line;
+    char c;
+    pollfd p{out[0], POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(out[0]);
+    if (firstLine) *firstLine = line;
+    auto colon = line.rfind(':');
+    if (line.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) return false;
+    port_ = std::stoi(line.substr(colon + 1));
+    return true;
+}
+
+ServerProcess::~ServerProcess() {
+    if (pid_ > 0 && Stop(SIGKILL, std::chrono::seconds(5)) < 0) kill(pid_, SIGKILL);
+    if (!logFile_.empty()) std::filesystem::remove(logFile_);
+}
+
+int ServerProcess::Stop(int signal, std::chrono::seconds bound) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, signal);
+    int status = WaitExit(pid_, bound);
+    if (status >= 0) pid_ = -1;
+    return status;
+}
+
+std::string ServerProcess::Log() const {
+    return ReadAll(logFile_);
+}
+
+int RunServerCommand(const std::vector<std::string>& args, std::string* output) {
+    std::string file = TempName("command-output");
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = Spawn(args, fd, fd);
+    close(fd);
+    int status = pid < 0 ? -1 : WaitExit(pid, std::chrono::seconds(30));
+    if (status < 0 && pid > 0) kill(pid, SIGKILL), WaitExit(pid, std::chrono::seconds(5));
+    *output = ReadAll(file);
+    std::filesystem::remove(file);
+    return status;
+}
+
+}  // namespace ServerTest

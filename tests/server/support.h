@@ -1,0 +1,71 @@
+// Helpers of the server tests: requests in one line, a fresh data folder, the PostgreSQL cluster that
+// CTest starts, and a real server process.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app.h"
+
+namespace ServerTest {
+
+Server::HttpRequest Req(std::string method, std::string path, std::string body = {}, std::string token = {});
+
+// A temporary folder removed at the end of the test.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::filesystem::path path;
+};
+
+// The address of the throwaway cluster, or nothing with the reason it is missing.
+std::optional<std::string> PostgresUrl(std::string* why);
+// An empty database on that cluster (dropped and made anew), for one test.
+std::optional<std::string> FreshPostgres(const std::string& name, std::string* why);
+
+// A simulated steady clock that tests move by hand.
+struct FakeClock {
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    Server::Clock Fn() {
+        return [this] { return now; };
+    }
+};
+
+// An App over `store` with every route, a fixed geolocation table and a simulated clock.
+std::unique_ptr<Server::App> MakeApp(std::unique_ptr<Server::Store> store, const std::string& dataDir,
+                                     FakeClock* clock, Server::Options options = {});
+
+// POST /auth/anonymous: {uid, token}.
+std::pair<std::string, std::string> SignIn(Server::App& app);
+
+}  // namespace ServerTest
+
+namespace ServerTest {
+
+// tumbloo-server as a child process on a loopback port picked by the system; its standard error goes
+// to a file. Killed at the end of the test if still running.
+class ServerProcess {
+  public:
+    // Starts `tumbloo-server ARGS --listen 127.0.0.1:0` and reads the first line; false if it fails.
+    bool Start(std::vector<std::string> args, std::string* firstLine = nullptr);
+    ~ServerProcess();
+    int port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    // Sends `signal` and waits (bounded) for the exit; returns the exit status, or -1.
+    int Stop(int signal, std::chrono::seconds bound = std::chrono::seconds(20));
+    std::string Log() const;  // standard error so far
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string logFile_;
+};
+
+// Runs tumbloo-server with `args` to the end (bounded); returns the exit status and fills `output`
+// with standard output and standard error.
+int RunServerCommand(const std::vector<std::string>& args, std::string* output);
+
+}  // namespace ServerTest

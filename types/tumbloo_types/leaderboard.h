@@ -1,0 +1,40 @@
+// The shared leaderboard list: what one entry is and what makes it well formed. The game writes these
+// entries and tumbloo-server checks them, so both use this one definition.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace Leaderboard {
+
+inline constexpr const char* kNode = "LeaderBoard";  // the database node of the list
+inline constexpr size_t kMaxEntries = 50;
+inline constexpr size_t kMaxNameLength = 24;  // in characters (code points), not bytes
+// Every merge scores at most twice its number and numbers stop at 20, so a billion is far beyond any
+// game a person can play; higher values can only be forged.
+inline constexpr int64_t kMaxScore = 1'000'000'000;
+
+struct Entry {
+    std::string ID;
+    std::string n;  // display name
+    std::string c;  // country, code "-" name
+    std::string f;  // social-network id; empty when not logged in (then absent in JSON)
+    int64_t s = 0;  // score
+};
+
+// Why `value` is not a well-formed entry, or nothing when it is: an object with exactly the keys
+// "ID", "n", "c", "s" and optionally "f", of the right types and within the limits.
+std::optional<std::string> EntryProblem(const nlohmann::json& value);
+
+// The entry in `value`, when well formed.
+std::optional<Entry> EntryFromJson(const nlohmann::json& value);
+// Keys in the order the game writes them: "c", "f" (only when not empty), "n", "s", "ID".
+nlohmann::ordered_json EntryToJson(const Entry& entry);
+
+// Number of code points in UTF-8 text; nothing when it is not valid UTF-8.
+std::optional<size_t> Utf8Length(const std::string& text);
+
+}  // namespace Leaderboard
