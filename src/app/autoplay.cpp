@@ -41,7 +41,7 @@ AutoPlayer::AutoPlayer(Session& session, Strategy strategy, uint32_t seed)
 
 void AutoPlayer::Tap(const std::string& name) {
     TapNamed(session_, name);
-    nextAction_ = Time::time() + thinkSeconds;
+    nextAction_ = Time::unscaledTime() + thinkSeconds;
 }
 
 bool AutoPlayer::TapIfShown(const std::string& name) {
@@ -119,7 +119,8 @@ bool AutoPlayer::ChooseMove(int* from, int* to) {
 }
 
 void AutoPlayer::Step() {
-    double now = Time::time();
+    // The bot's own pace is the wall clock of frames: game time stands still under an advertisement.
+    double now = Time::unscaledTime();
     Gamecontroll* g = Gamecontroll::instance.get();
     // The play screen changed under the game in progress: the continue offer ran out into a new game.
     if (g && tracking_ && g != game_.get()) EndGame("offer-expired");
@@ -170,7 +171,7 @@ void AutoPlayer::Step() {
         Tap("setting-close");
         return;
     }
-    if (now - gameStart_ > maxGameSeconds) {
+    if (Time::time() - gameStart_ > maxGameSeconds) {
         EndByLimit();
         session_.Frame();
         return;

@@ -136,8 +136,9 @@ void LocalAds::Open(Kind kind) {
     shownFor_ = 0;
     rewardGranted_ = false;
     Present();
-    // The advertisement's own screen covers the app, which goes to the background.
-    RT().SendPause(true);
+    // The advertisement's own screen covers the app, which goes to the background: game time stands
+    // still until it closes.
+    RT().SendPause(true, Runtime::Hold::Advertisement);
 }
 
 void LocalAds::PressClose() {
@@ -146,7 +147,7 @@ void LocalAds::PressClose() {
     Kind closed = showing_;
     showing_ = Kind::None;
     Present();
-    RT().SendPause(false);
+    RT().SendPause(false, Runtime::Hold::Advertisement);
     if (!listener_) return;
     if (closed == Kind::Interstitial) {
         listener_->OnInterstitialClosed();
@@ -159,7 +160,8 @@ void LocalAds::PressClose() {
 }
 
 void LocalAds::Update() {
-    float dt = Time::deltaTime();
+    // The advertisement's clock is the wall clock: game time is held while it shows.
+    float dt = Time::unscaledDeltaTime();
     auto tick = [dt](Pending& p) {
         if (!p.active()) return false;
         p.left -= dt;
@@ -181,6 +183,7 @@ void LocalAds::Update() {
 }
 
 void LocalAds::OnDestroy() {
+    if (showing_ != Kind::None && HasRuntime()) RT().HoldGameTime(Runtime::Hold::Advertisement, false);
     if (Object* c = canvas_.get()) Destroy(*c);
 }
 

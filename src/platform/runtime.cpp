@@ -168,7 +168,15 @@ bool Runtime::KeyDown(Key k) const {
     return false;
 }
 
-void Runtime::SendPause(bool pause) {
+void Runtime::HoldGameTime(Hold why, bool hold) {
+    if (hold)
+        holds_ |= static_cast<unsigned>(why);
+    else
+        holds_ &= ~static_cast<unsigned>(why);
+}
+
+void Runtime::SendPause(bool pause, Hold why) {
+    HoldGameTime(why, pause);
     audio_->SetPaused(pause);
     scene.BroadcastPause(pause);
 }
@@ -223,19 +231,26 @@ DrawList Runtime::BuildFrame() {
 void Runtime::Frame(double dt) {
     inFrame_ = true;
     time.frameCount++;
-    time.deltaTime = static_cast<float>(dt);
-    time.time += dt;
+    time.unscaledDeltaTime = static_cast<float>(dt);
+    time.unscaledTime += dt;
+    // Decided once for the frame's clock; a hold that begins during the frame (an advertisement
+    // opened by a tap) stops the game's steps that remain.
+    const bool heldAtStart = gameTimeHeld();
+    const double gameDt = heldAtStart ? 0.0 : dt;
+    time.deltaTime = static_cast<float>(gameDt);
+    time.time += gameDt;
     routines.SetFrame(time.frameCount);
+    auto running = [&] { return !heldAtStart && !gameTimeHeld(); };
 
-    screens.Update();                         // 0
-    DispatchInput();                          // 1
-    physics.Advance(static_cast<float>(dt));  // 2
-    scene.RunStarts();                        // 3
+    screens.Update();                                            // 0
+    DispatchInput();                                             // 1
+    if (running()) physics.Advance(static_cast<float>(gameDt));  // 2
+    scene.RunStarts();                                           // 3
     scene.RunUpdates();
-    routines.RunDue(time.time, time.frameCount);      // 4
-    tweens.Update(static_cast<float>(dt));            // 5
-    if (renderer_) renderer_->Present(BuildFrame());  // 6
-    routines.RunEndOfFrame();                         // 7
+    if (running()) routines.RunDue(time.time, time.frameCount);  // 4
+    if (running()) tweens.Update(static_cast<float>(gameDt));    // 5
+    if (renderer_) renderer_->Present(BuildFrame());             // 6
+    if (running()) routines.RunEndOfFrame();                     // 7
     std::erase_if(endHooks_, [](auto& h) { return !detail::IsAlive(h.first); });
     for (size_t i = 0; i < endHooks_.size(); ++i)
         endHooks_[i].second();

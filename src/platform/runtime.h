@@ -10,6 +10,11 @@
 //   6. drawing (only when a renderer is attached)
 //   7. end-of-frame routines and hooks; deferred destruction
 //
+// While game time is held (the app in the background, a full-screen advertisement over it), frames
+// still run input, Update (with a zero deltaTime), drawing and the end-of-frame hooks, but game time
+// stands still: no physics steps, routines or tweens. Time::unscaledDeltaTime keeps the wall clock
+// for what must go on meanwhile (the advertisement's own countdown).
+//
 // Game code reaches the current runtime through RT() and the small facades (Time, Prefs, Rand()).
 #pragma once
 
@@ -79,8 +84,10 @@ class Screens {
 };
 
 struct TimeState {
-    double time = 0;  // seconds since the start, advanced by frames
+    double time = 0;  // game seconds since the start: advanced by frames while game time runs
     float deltaTime = 0;
+    double unscaledTime = 0;  // every frame's seconds, held or not
+    float unscaledDeltaTime = 0;
     int64_t frameCount = 0;
     double realtimeStart = 0;  // steady clock at start, seconds
 };
@@ -106,8 +113,13 @@ class Runtime {
     // Advances one frame of `dt` seconds through the fixed order above.
     void Frame(double dt);
     void Queue(InputEvent e) { events_.push_back(e); }
-    // Sends the pause or resume callback to every active component (as the frame's input step does).
-    void SendPause(bool pause);
+    // Why game time stands still; each reason is set and cleared on its own.
+    enum class Hold : unsigned { Background = 1, Advertisement = 2 };
+    void HoldGameTime(Hold why, bool hold);
+    bool gameTimeHeld() const { return holds_ != 0; }
+    // Sends the pause or resume callback to every active component (as the frame's input step does)
+    // and holds game time for `why` while paused.
+    void SendPause(bool pause, Hold why = Hold::Background);
 
     bool KeyDown(Key k) const;  // pressed during this frame
     bool quitRequested() const { return quit_; }
@@ -154,6 +166,7 @@ class Runtime {
     Runtime* previous_ = nullptr;
     bool quit_ = false;
     bool inFrame_ = false;
+    unsigned holds_ = 0;
     friend class Screens;
 };
 
@@ -170,6 +183,12 @@ inline float deltaTime() {
 }
 inline int64_t frameCount() {
     return RT().time.frameCount;
+}
+inline double unscaledTime() {
+    return RT().time.unscaledTime;
+}
+inline float unscaledDeltaTime() {
+    return RT().time.unscaledDeltaTime;
 }
 }  // namespace Time
 

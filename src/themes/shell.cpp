@@ -41,7 +41,7 @@ void FPSDisplay::Start() {
     RT().targetFrameRate = 60;
 }
 void FPSDisplay::Update() {
-    deltaTime += (Time::deltaTime() - deltaTime) * 0.1f;
+    deltaTime += (Time::unscaledDeltaTime() - deltaTime) * 0.1f;  // frames, also while game time is held
 }
 
 std::string FPSDisplay::Format(float dt) {
