@@ -111,7 +111,9 @@ void Ball::OnCollisionEnter2D(const Collision2D& collision) {
         Freeze(*other);
     }
     if (o->IDBall == IDBall && otherY > myY && sameColumn) {
-        LandingMerge(*o);
+        // A ball lifted in the frame it touched is in no list any more: it goes up, not in.
+        Columcontroll* col = ColumnOf(*this);
+        if (col && col->Holds(*other) && col->Holds(gameObject())) LandingMerge(*o);
         return;
     }
     if (o->IDBall == IDBall) return;
@@ -165,7 +167,10 @@ void Ball::LandingMerge(Ball& upper) {
 
 void Ball::CheckBallDown() {
     Ball* lower = BallDown ? BallDown->GetComponent<Ball>() : nullptr;
-    if (lower && BallDown->activeInHierarchy() && lower->IDBall == IDBall) {
+    // Both must still stand in the column: a ball the continue is clearing away sinks into nothing.
+    Columcontroll* col = ColumnOf(*this);
+    bool standing = col && col->Holds(gameObject()) && BallDown && col->Holds(*BallDown);
+    if (lower && standing && BallDown->activeInHierarchy() && lower->IDBall == IDBall) {
         FallingMerge(*lower);
         return;
     }

@@ -12,6 +12,11 @@ Gamecontroll& G() {
 }
 }  // namespace
 
+bool Columcontroll::Holds(const Object& ball) const {
+    return std::any_of(Balllist.begin(), Balllist.end(),
+                       [&](const Ref<Object>& r) { return r.get() == &ball; });
+}
+
 void Columcontroll::Remove(const Object& ball) {
     std::erase_if(Balllist, [&](const Ref<Object>& r) { return r.get() == &ball || !r; });
 }
@@ -28,6 +33,15 @@ void Columcontroll::Lift() {
     Gamecontroll& g = G();
     if (!g.canmove || Balllist.empty() || g.DrawActive || g.BallChoise || !_canChoise) return;
     AudioControll::PlayEffect(&AudioControll::Len);
+    // The previous move's release timer of another column must not hand taps back (or let a deal
+    // start) while this ball is still rising: a drop then would carry a ball that is still simulated.
+    for (size_t i = 0; i < g.Colum.size(); ++i) {
+        Columcontroll& other = g.ColumAt(static_cast<int>(i));
+        if (&other != this && other.moveCo) {
+            RT().routines.Stop(other.moveCo);
+            other.moveCo = {};
+        }
+    }
     g.StartSpaw = spaw;
     g.moveBall = true;
     g.CollumGet = &gameObject();

@@ -21,6 +21,7 @@ class Columcontroll : public Component {
     void ReturnBall(bool moveball, float time);
     void Returnmove(bool moveball, float time);
     int Count() const { return static_cast<int>(Balllist.size()); }
+    bool Holds(const Object& ball) const;
     // Removes `ball` from the list (no-op when absent).
     void Remove(const Object& ball);
 

@@ -107,6 +107,8 @@ class Gamecontroll : public Component {
     void Restart();
     void RestartDelay();
     void RestartGame();
+    // Puts the lifted (or moving) ball back on top of the column it came from; it falls in.
+    void PutBackLiftedBall();
     // Saved board.
     void DrawoldBall();
     void AddValueOldBall();

@@ -92,6 +92,8 @@ void Gamecontroll::GameOverFull() {
     ChangeColor(false);
     if (LostClock::instance) LostClock::instance->Active(0, false, 0);
     if (DataControll::instance) DataControll::instance->HoldBoardFile(true);
+    for (size_t i = 0; i < Colum.size(); ++i)
+        ColumAt(static_cast<int>(i)).Balllist.clear();
     if (PoolBall::poolball) {
         auto copy = PoolBall::poolball->BallActive;
         for (auto& b : copy) {
@@ -184,6 +186,9 @@ void Gamecontroll::DeleteCollum() {
             ShopPanel::instance->watchvideovalue(ShopPanel::instance->watchvideovalue() + 1);
         g.DrawActive = false;
         RT().routines.StopAll(&g);
+        // A lifted ball goes back on top of its column first, so the clearing treats it as every
+        // other ball of its row instead of the pool swallowing it.
+        g.PutBackLiftedBall();
         RT().routines.Start(&g, g.deleteCollumIE());
         g.Choise = false;
         g.canmove = true;
@@ -192,10 +197,6 @@ void Gamecontroll::DeleteCollum() {
         if (g._ContinuePanel) g._ContinuePanel->SetActive(false);
         if (g._CongratulationPanel) g._CongratulationPanel->SetActive(false);
         g.ChangeColor(true);
-        if (g.BallChoise) {
-            if (PoolBall::poolball) PoolBall::poolball->DeActiveBall(*g.BallChoise);
-            g.BallChoise = nullptr;
-        }
         if (AudioControll::instance) AudioControll::instance->ChangeMusicContinue();
         if (BridgeController::instance) BridgeController::instance->TrackingDataGame("Reward");
         g._CheckADS = false;
@@ -207,6 +208,31 @@ void Gamecontroll::DeleteCollum() {
         BridgeController::instance->ShowRewardedAd(rewarded, closed);
     else
         closed();
+}
+
+void Gamecontroll::PutBackLiftedBall() {
+    Ref<Object> held = BallChoise;
+    if (!held) return;
+    Columcontroll* from = CollumGet ? CollumGet->GetComponent<Columcontroll>() : nullptr;
+    Ball& b = *held->GetComponent<Ball>();
+    if (!from && b.IDColum >= 0 && b.IDColum < static_cast<int>(Colum.size())) from = &ColumAt(b.IDColum);
+    // Its lift or drop must not finish later and move it again.
+    Tweens::KillAll(*held);
+    BallChoise = nullptr;
+    Choise = false;
+    if (!from) {
+        if (PoolBall::poolball) PoolBall::poolball->DeActiveBall(*held);
+        return;
+    }
+    held->SetPosition(from->spaw);
+    Ball::Freeze(*held);
+    b.body().SetSimulated(true);
+    b.IDColum = from->IDColum;
+    from->Balllist.push_back(held);
+    b.IDrow = from->Count();
+    b.BallTop = nullptr;
+    b.BallDown = nullptr;
+    from->Returnmove(false, 0.2f);
 }
 
 Routine Gamecontroll::deleteCollumIE() {

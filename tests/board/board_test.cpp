@@ -108,6 +108,8 @@ TEST_F(Board, PauseOpensTheSettingsPanelUnlessAnAdvertCausedIt) {
     rt().SendPause(true);  // already open: nothing changes
     Wait(0.6);
     EXPECT_TRUE(SettingPanel::instance->_active);
+    rt().SendPause(false);  // back from the background: the panel finishes opening, then is closed
+    Wait(0.6);
     Tap("setting-close");
     Wait(0.6);
     EXPECT_FALSE(SettingPanel::instance->_active);
@@ -132,6 +134,20 @@ TEST_F(Board, AMoveWalksThroughTheFlagStates) {
     EXPECT_EQ(Columns()[1], (std::vector<int>{3, 2}));
     Wait(0.2);
     EXPECT_EQ(Now(), (Flags{false, false, true, false})) << "idle again";
+}
+
+TEST_F(Board, ALiftRightAfterADropKeepsTheDealBlockedWhileTheBallIsHeld) {
+    Stack(0, {2});
+    Stack(1, {3});
+    Stack(2, {5});
+    Move(0, 1, 0.12);  // dropped; column 1's 0.2 s release is still to come
+    Tap("column-2");   // the 5 goes up before that release
+    Wait(0.15);
+    EXPECT_EQ(Now(), (Flags{true, true, true, true})) << "holding, whatever the other column's timer did";
+    Tap("deal");
+    Wait(0.1);
+    EXPECT_FALSE(G().DrawActive) << "no deal while a ball is held";
+    EXPECT_EQ(Columns()[2].size(), 0u);
 }
 
 TEST_F(Board, DropRulesFromTheTopOfTheTappedColumn) {

@@ -106,7 +106,11 @@ TEST(SoakTest, AutoplayKeepsTheBoardConsistentEveryFrame) {
     std::vector<Case> cases = {{1, AutoPlayer::Strategy::Greedy, 4},
                                {2, AutoPlayer::Strategy::Random, 3},
                                {3, AutoPlayer::Strategy::Greedy, 4},
-                               {4, AutoPlayer::Strategy::Random, 3}};
+                               {4, AutoPlayer::Strategy::Random, 3},
+                               // A ball lifted in the frame it touched an equal ball was merged away
+                               // while held; the drop then put the pooled ball back in a column.
+                               {45, AutoPlayer::Strategy::Greedy, 3},
+                               {167, AutoPlayer::Strategy::Greedy, 3}};
     // A longer soak on a developer's machine: TUMBLOO_SOAK_SEEDS=50 adds seeds 5 to 54.
     if (const char* extra = std::getenv("TUMBLOO_SOAK_SEEDS"))
         for (int i = 0; i < std::atoi(extra); ++i)
