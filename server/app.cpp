@@ -61,6 +61,24 @@ bool App::IsAdmin(const HttpRequest& request) const {
     return !token.empty() && SameSecret(Sha256Hex(token), adminTokenHash_);
 }
 
+void App::SawNode(const std::string& node, const StoredNode& seen) {
+    std::lock_guard lock(nodesMutex_);
+    auto it = nodes_.find(node);
+    if (it == nodes_.end()) {
+        if (nodes_.size() >= 1000) return;  // a cache of the busy few, not a copy of the tree
+        nodes_.emplace(node, seen);
+    } else if (it->second.version < seen.version) {
+        it->second = seen;
+    }
+}
+
+std::optional<StoredNode> App::NewerThan(const std::string& node, int64_t version) {
+    std::lock_guard lock(nodesMutex_);
+    auto it = nodes_.find(node);
+    if (it == nodes_.end() || it->second.version <= version) return std::nullopt;
+    return it->second;
+}
+
 HttpResponse App::Handle(const HttpRequest& request) {
     try {
         if (request.body.size() > kMaxBody) return Error(413, "the body is larger than 1 MiB");

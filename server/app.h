@@ -57,6 +57,15 @@ class App {
     // True when the request carries the admin token (and one is set).
     bool IsAdmin(const HttpRequest& request) const;
 
+    // The newest version of a node this server has seen, with its value. Versions only grow, so an
+    // If-Match older than this is stale whatever the database holds now, and is refused without
+    // asking it (with many writers on one node, most attempts are such).
+    void SawNode(const std::string& node, const StoredNode& seen);
+    std::optional<StoredNode> NewerThan(const std::string& node, int64_t version);
+    // Writers of one node in this server take turns here, so an attempt that waited behind a commit
+    // sees that commit in the cache above and is refused without a database transaction.
+    std::mutex& WriterTurn(const std::string& node) { return turns_[std::hash<std::string>()(node) % 64]; }
+
   private:
     struct Route {
         std::string method, prefix;
@@ -72,6 +81,9 @@ class App {
     std::vector<Route> routes_;
     std::mutex playersMutex_;
     std::unordered_map<std::string, std::string> players_;  // token hash -> uid, a cache of the store
+    std::mutex turns_[64];
+    std::mutex nodesMutex_;
+    std::unordered_map<std::string, StoredNode> nodes_;
 };
 
 void RegisterBasicRoutes(App& app);   // /health, /auth/anonymous, /config, /xml

@@ -62,6 +62,7 @@ int Serve(App& app) {
     server.set_read_timeout(options.clientTimeoutSeconds, 0);
     server.set_write_timeout(options.clientTimeoutSeconds, 0);
     server.set_keep_alive_timeout(2);
+    server.set_tcp_nodelay(true);  // headers and body go out as separate writes
 
     auto handler = [&app](const httplib::Request& req, httplib::Response& res) {
         auto start = std::chrono::steady_clock::now();

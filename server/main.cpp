@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     cli.add_option("--geoip-dir", options.geoipDir, "folder of GeoIP.dat and GeoIPv6.dat")
         ->capture_default_str();
+    cli.add_option("--requests-per-second", options.requestsPerSecond, "limit per token; more answer 429")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     cli.add_option("--threads", options.threads, "connections served at once")
         ->check(CLI::Range(1, 1024))
         ->capture_default_str();

@@ -9,6 +9,16 @@ std::string ETag(int64_t version) {
     return "\"" + std::to_string(version) + "\"";
 }
 
+std::optional<int64_t> ParseETag(const std::string& tag) {
+    if (tag.size() < 3 || tag.size() > 20 || tag.front() != '"' || tag.back() != '"') return std::nullopt;
+    int64_t v = 0;
+    for (size_t i = 1; i + 1 < tag.size(); ++i) {
+        if (tag[i] < '0' || tag[i] > '9') return std::nullopt;
+        v = v * 10 + (tag[i] - '0');
+    }
+    return v;
+}
+
 // Answers a write: `body` is the new value at the path, or the reason it was refused.
 HttpResponse WriteAt(App& app, const HttpRequest& request, const std::string& path, bool push) {
     auto uid = app.Player(request);
@@ -27,16 +37,29 @@ HttpResponse WriteAt(App& app, const HttpRequest& request, const std::string& pa
     const std::vector<std::string> inside(keys->begin() + 1, keys->end());
     const std::string ifMatch = request.Header("if-match");
 
+    auto stale = [&](const StoredNode& current) {
+        HttpResponse r = Json(412, {{"error", "the value changed; retry with the current one"},
+                                    {"value", ValueAt(current.value, inside)},
+                                    {"etag", ETag(current.version)}});
+        r.headers["ETag"] = ETag(current.version);
+        r.uid = *uid;
+        return r;
+    };
+    auto version = ParseETag(ifMatch);
+    if (version)
+        if (auto newer = app.NewerThan(node, *version)) return stale(*newer);
+    std::lock_guard turn(app.WriterTurn(node));
+    if (version)
+        if (auto newer = app.NewerThan(node, *version)) return stale(*newer);
+
     HttpResponse answer;
     answer.uid = *uid;
     StoredNode after =
         app.store().Update(node, [&](const StoredNode& current) -> std::optional<nlohmann::json> {
             if (!ifMatch.empty() && !(ifMatch == "*" && !current.value.is_null()) &&
                 ifMatch != ETag(current.version)) {
-                answer = Json(412, {{"error", "the value changed; retry with the current one"},
-                                    {"value", ValueAt(current.value, inside)},
-                                    {"etag", ETag(current.version)}});
-                answer.headers["ETag"] = ETag(current.version);
+                answer = stale(current);
+                app.SawNode(node, current);
                 return std::nullopt;
             }
             if (push) {
@@ -64,10 +87,8 @@ HttpResponse WriteAt(App& app, const HttpRequest& request, const std::string& pa
             answer.status = 0;  // written
             return tree;
         });
-    if (answer.status != 0) {
-        answer.uid = *uid;
-        return answer;
-    }
+    if (answer.status != 0) return answer;
+    app.SawNode(node, after);
     HttpResponse r = push ? Json(200, {{"key", pushed}}) : Json(200, ValueAt(after.value, inside));
     r.headers["ETag"] = ETag(after.version);
     r.uid = *uid;
@@ -82,6 +103,7 @@ void RegisterDbRoutes(App& app) {
         auto keys = SplitDbPath(path, &error);
         if (!keys) return Error(400, error);
         StoredNode node = app.store().Get(keys->front());
+        app.SawNode(keys->front(), node);
         HttpResponse r =
             Json(200, ValueAt(node.value, std::vector<std::string>(keys->begin() + 1, keys->end())));
         r.headers["ETag"] = ETag(node.version);

@@ -37,6 +37,8 @@ class SqlConnection {
 
 using ConnectionFactory = std::function<std::unique_ptr<SqlConnection>()>;
 
-std::unique_ptr<Store> MakeSqlStore(ConnectionFactory factory, int connections);
+// Writes (and everything without `readers`) go through up to `writerCount` connections of `writers`.
+std::unique_ptr<Store> MakeSqlStore(ConnectionFactory writers, int writerCount,
+                                    ConnectionFactory readers = {}, int readerCount = 0);
 
 }  // namespace Server

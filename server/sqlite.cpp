@@ -10,7 +10,7 @@ namespace {
 
 class SqliteConnection : public SqlConnection, public SqlTx {
   public:
-    explicit SqliteConnection(const std::string& file) {
+    SqliteConnection(const std::string& file, bool reader) : reader_(reader) {
         if (sqlite3_open_v2(file.c_str(), &db_,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
@@ -30,7 +30,8 @@ class SqliteConnection : public SqlConnection, public SqlTx {
     }
 
     void InTransaction(const std::function<bool(SqlTx&)>& body) override {
-        Exec("BEGIN IMMEDIATE");
+        // A writer takes the write lock at once, so its read and its write see the same node.
+        Exec(reader_ ? "BEGIN" : "BEGIN IMMEDIATE");
         bool commit = false;
         try {
             commit = body(*this);
@@ -89,6 +90,7 @@ class SqliteConnection : public SqlConnection, public SqlTx {
         throw StoreError("SQLite: " + std::string(sqlite3_errmsg(db_)) + " in " + sql.substr(0, 40));
     }
 
+    bool reader_;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
@@ -99,8 +101,10 @@ std::unique_ptr<Store> OpenSqlite(const std::string& dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     std::string file = (std::filesystem::path(dataDir) / "tumbloo-server.db").string();
-    // One connection: SQLite runs one writer at a time anyway, and a second would only wait on locks.
-    return MakeSqlStore([file] { return std::make_unique<SqliteConnection>(file); }, 1);
+    // One writer: SQLite runs one at a time anyway, and a second would only wait on locks. Readers
+    // pass it in WAL mode.
+    return MakeSqlStore([file] { return std::make_unique<SqliteConnection>(file, false); }, 1,
+                        [file] { return std::make_unique<SqliteConnection>(file, true); }, 8);
 }
 
 }  // namespace Server

@@ -11,8 +11,8 @@ const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS nodes (path TEXT PRIMARY KEY, value TEXT NOT NULL, version BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS users (uid TEXT PRIMARY KEY, token_hash TEXT NOT NULL UNIQUE)",
     "CREATE TABLE IF NOT EXISTS config (key TEXT PRIMARY KEY, document TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS social_accounts (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
-    "picture TEXT NOT NULL)",
+    ("CREATE TABLE IF NOT EXISTS social_accounts (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
+     "picture TEXT NOT NULL)"),
     "CREATE TABLE IF NOT EXISTS social_tokens (token_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS shares (id TEXT PRIMARY KEY, account_id TEXT NOT NULL, link TEXT NOT NULL)",
 };
@@ -38,11 +38,60 @@ std::string FromHex(const std::string& hex) {
     return bytes;
 }
 
+// Connections lent out one transaction at a time; a broken one is dropped and made anew.
+class Pool {
+  public:
+    Pool(ConnectionFactory factory, int capacity) : factory_(std::move(factory)), capacity_(capacity) {}
+    void Add(std::unique_ptr<SqlConnection> conn) {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(conn));
+        ++open_;
+    }
+    void Run(const std::function<bool(SqlTx&)>& body) {
+        std::unique_ptr<SqlConnection> conn;
+        {
+            std::unique_lock lock(mutex_);
+            freed_.wait(lock, [&] { return !idle_.empty() || open_ < capacity_; });
+            if (!idle_.empty()) {
+                conn = std::move(idle_.back());
+                idle_.pop_back();
+            } else {
+                ++open_;
+            }
+        }
+        auto giveBack = [&] {
+            std::lock_guard lock(mutex_);
+            if (conn && !conn->Broken())
+                idle_.push_back(std::move(conn));
+            else
+                --open_;
+            freed_.notify_one();
+        };
+        try {
+            if (!conn) conn = factory_();
+            conn->InTransaction(body);
+        } catch (...) {
+            giveBack();
+            throw;
+        }
+        giveBack();
+    }
+
+  private:
+    ConnectionFactory factory_;
+    int capacity_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<SqlConnection>> idle_;
+    int open_ = 0;
+};
+
 class SqlStore : public Store {
   public:
-    SqlStore(ConnectionFactory factory, int connections)
-        : factory_(std::move(factory)), capacity_(connections) {
-        auto first = factory_();
+    SqlStore(ConnectionFactory writers, int writerCount, ConnectionFactory readers, int readerCount)
+        : writers_(writers, writerCount) {
+        if (readers) readers_.emplace(std::move(readers), readerCount);
+        auto first = writers();
         lockRows_ = first->LockRows();
         first->InTransaction([&](SqlTx& tx) {
             if (auto lock = first->SchemaLock(); !lock.empty()) tx.Query(lock);
@@ -50,14 +99,13 @@ class SqlStore : public Store {
                 tx.Query(ddl);
             return true;
         });
-        idle_.push_back(std::move(first));
-        open_ = 1;
+        writers_.Add(std::move(first));
     }
 
     StoredNode Get(const std::string& node) override {
         StoredNode out;
-        Run([&](SqlTx& tx) {
-            out = Read(tx, node, "");
+        Read([&](SqlTx& tx) {
+            out = ReadNode(tx, node, "");
             return true;
         });
         return out;
@@ -71,7 +119,7 @@ class SqlStore : public Store {
                 "INSERT INTO nodes (path, value, version) VALUES ($1, 'null', 0) ON CONFLICT (path) DO "
                 "NOTHING",
                 {node});
-            out = Read(tx, node, lockRows_);
+            out = ReadNode(tx, node, lockRows_);
             auto next = decide(out);
             if (!next) return false;  // nothing to write: leave the store exactly as it was
             out.value = std::move(*next);
@@ -137,7 +185,7 @@ class SqlStore : public Store {
     }
 
   private:
-    static StoredNode Read(SqlTx& tx, const std::string& node, const std::string& lock) {
+    static StoredNode ReadNode(SqlTx& tx, const std::string& node, const std::string& lock) {
         auto rows = tx.Query("SELECT value, version FROM nodes WHERE path = $1" + lock, {node});
         StoredNode n;
         if (rows.empty()) return n;
@@ -155,7 +203,7 @@ class SqlStore : public Store {
     }
     std::optional<std::string> One(const std::string& sql, const std::vector<SqlParam>& params) {
         std::optional<std::string> out;
-        Run([&](SqlTx& tx) {
+        Read([&](SqlTx& tx) {
             auto rows = tx.Query(sql, params);
             if (!rows.empty()) out = rows[0][0];
             return true;
@@ -164,7 +212,7 @@ class SqlStore : public Store {
     }
     std::optional<SocialAccount> Account(const std::string& sql, const std::string& key) {
         std::optional<SocialAccount> out;
-        Run([&](SqlTx& tx) {
+        Read([&](SqlTx& tx) {
             auto rows = tx.Query(sql, {key});
             if (!rows.empty())
                 out = SocialAccount{*rows[0][0], *rows[0][1], FromHex(rows[0][2].value_or(""))};
@@ -173,50 +221,20 @@ class SqlStore : public Store {
         return out;
     }
 
-    // Borrows a connection from the pool for one transaction; a broken one is replaced afterwards.
-    void Run(const std::function<bool(SqlTx&)>& body) {
-        std::unique_ptr<SqlConnection> conn;
-        {
-            std::unique_lock lock(mutex_);
-            freed_.wait(lock, [&] { return !idle_.empty() || open_ < capacity_; });
-            if (!idle_.empty()) {
-                conn = std::move(idle_.back());
-                idle_.pop_back();
-            } else {
-                ++open_;
-            }
-        }
-        auto giveBack = [&] {
-            std::lock_guard lock(mutex_);
-            if (conn && !conn->Broken())
-                idle_.push_back(std::move(conn));
-            else
-                --open_;
-            freed_.notify_one();
-        };
-        try {
-            if (!conn) conn = factory_();
-            conn->InTransaction(body);
-        } catch (...) {
-            giveBack();
-            throw;
-        }
-        giveBack();
-    }
+    void Run(const std::function<bool(SqlTx&)>& body) { writers_.Run(body); }
+    // Reads go to their own connections where the database lets readers pass a writer (SQLite's WAL).
+    void Read(const std::function<bool(SqlTx&)>& body) { (readers_ ? *readers_ : writers_).Run(body); }
 
-    ConnectionFactory factory_;
-    int capacity_;
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    std::vector<std::unique_ptr<SqlConnection>> idle_;
-    int open_ = 0;
+    Pool writers_;
+    std::optional<Pool> readers_;
     std::string lockRows_;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> MakeSqlStore(ConnectionFactory factory, int connections) {
-    return std::make_unique<SqlStore>(std::move(factory), connections);
+std::unique_ptr<Store> MakeSqlStore(ConnectionFactory writers, int writerCount, ConnectionFactory readers,
+                                    int readerCount) {
+    return std::make_unique<SqlStore>(std::move(writers), writerCount, std::move(readers), readerCount);
 }
 
 std::unique_ptr<Store> OpenStore(const std::string& database, const std::string& dataDir) {

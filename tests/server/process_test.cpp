@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "support.h"
+#include "server_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "support.h"
+#include "server_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "support.h"
+#include "server_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support.h"
+#include "server_support.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -211,6 +211,90 @@ int RunServerCommand(const std::vector<std::string>& args, std::string* output) 
     *output = ReadAll(file);
     std::filesystem::remove(file);
     return status;
+}
+
+}  // namespace ServerTest
+
+#include <httplib.h>
+
+#include "tumbloo_types/leaderboard.h"
+
+namespace ServerTest {
+
+std::optional<nlohmann::json> AddScore(const nlohmann::json& current, const nlohmann::json& entry) {
+    nlohmann::json list = current.is_array() ? current : nlohmann::json::array();
+    int64_t score = entry["s"];
+    if (current.is_array() && list.size() >= Leaderboard::kMaxEntries) {
+        auto lowest = list.end();
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->is_object() && (lowest == list.end() || (*it)["s"] < (*lowest)["s"])) lowest = it;
+        if (lowest != list.end()) {
+            if (score < (*lowest)["s"].get<int64_t>()) return std::nullopt;
+            list.erase(lowest);
+        }
+    }
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if ((*it)["ID"] == entry["ID"]) {
+            list.erase(it);
+            break;
+        }
+    list.push_back(entry);
+    return list;
+}
+
+std::string ListProblem(const nlohmann::json& list) {
+    if (list.is_null()) return "";
+    if (!list.is_array()) return "not a list";
+    if (list.size() > Leaderboard::kMaxEntries) return "more than 50 entries";
+    std::set<std::string> ids;
+    for (const auto& e : list) {
+        if (auto p = Leaderboard::EntryProblem(e)) return *p;
+        if (!ids.insert(e["ID"].get<std::string>()).second) return "two entries of one player";
+    }
+    return "";
+}
+
+LoadClient::LoadClient(int port, std::string name)
+    : client_(std::make_unique<httplib::Client>("127.0.0.1", port)), name_(std::move(name)) {
+    client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);
+    client_->set_connection_timeout(5, 0);
+    client_->set_read_timeout(10, 0);
+}
+
+LoadClient::~LoadClient() = default;
+
+bool LoadClient::SignIn() {
+    auto r = client_->Post("/auth/anonymous", "", "application/json");
+    if (!r || r->status != 200) return false;
+    auto body = nlohmann::json::parse(r->body);
+    uid_ = body["uid"];
+    token_ = body["token"];
+    return true;
+}
+
+bool LoadClient::Submit(int64_t score, int* retries) {
+    nlohmann::json entry = {{"c", "FR-France"}, {"n", name_}, {"s", score}, {"ID", uid_}};
+    httplib::Headers auth = {{"Authorization", "Bearer " + token_}};
+    auto got = client_->Get("/db/LeaderBoard", auth);
+    if (!got || got->status != 200) return false;
+    nlohmann::json value = nlohmann::json::parse(got->body);
+    std::string etag = got->get_header_value("ETag");
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        auto next = AddScore(value, entry);
+        if (!next) return true;  // does not reach a full list: nothing to write
+        httplib::Headers headers = auth;
+        headers.emplace("If-Match", etag);
+        auto put = client_->Put("/db/LeaderBoard", headers, next->dump(), "application/json");
+        if (!put) return false;
+        if (put->status == 200) return true;
+        if (put->status != 412) return false;
+        ++*retries;
+        auto body = nlohmann::json::parse(put->body);
+        value = body["value"];
+        etag = body["etag"];
+    }
+    return false;
 }
 
 }  // namespace ServerTest

@@ -10,6 +10,10 @@
 
 #include "app.h"
 
+namespace httplib {
+class Client;
+}
+
 namespace ServerTest {
 
 Server::HttpRequest Req(std::string method, std::string path, std::string body = {}, std::string token = {});
@@ -67,5 +71,34 @@ class ServerProcess {
 // Runs tumbloo-server with `args` to the end (bounded); returns the exit status and fills `output`
 // with standard output and standard error.
 int RunServerCommand(const std::vector<std::string>& args, std::string* output);
+
+}  // namespace ServerTest
+
+namespace ServerTest {
+
+// The game's leaderboard transaction on `list` for one player's new score: a full list drops its
+// lowest entry when the score reaches it (else nothing changes: nothing is returned), the player's
+// old entry goes, the new one is appended.
+std::optional<nlohmann::json> AddScore(const nlohmann::json& list, const nlohmann::json& entry);
+
+// Checks a stored list against the rules as a whole: a list of at most 50 well-formed entries, one per
+// player. Empty when it is fine, else why not.
+std::string ListProblem(const nlohmann::json& list);
+
+// One player running transactions against a real server over HTTP with compare-and-set retries.
+class LoadClient {
+  public:
+    LoadClient(int port, std::string name);
+    ~LoadClient();
+    bool SignIn();
+    // Runs one transaction; false when the server could not be reached or refused it. `retries`
+    // counts the 412 answers.
+    bool Submit(int64_t score, int* retries);
+    const std::string& uid() const { return uid_; }
+
+  private:
+    std::unique_ptr<httplib::Client> client_;
+    std::string name_, uid_, token_;
+};
 
 }  // namespace ServerTest

@@ -1,0 +1,163 @@
+// Loopback load on tumbloo-server: 50 players x 100 leaderboard transactions (read, compare-and-set,
+// retry on 412), against a real server process on SQLite and on PostgreSQL, beside the same
+// transaction run straight on the store (the limit the server can approach).
+// PostgreSQL cases run when TUMBLOO_TEST_POSTGRES_FILE names a cluster (scripts/server-load does).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "server_support.h"
+
+namespace {
+
+constexpr int kClients = 50, kTransactions = 100;
+
+struct Figures {
+    std::vector<double> latenciesMs;
+    int retries = 0, failures = 0;
+    double seconds = 0;
+    std::string problem;  // what the final list got wrong, if anything
+};
+
+void Report(benchmark::State& state, Figures& f) {
+    std::sort(f.latenciesMs.begin(), f.latenciesMs.end());
+    auto at = [&](double q) {
+        return f.latenciesMs.empty() ? 0 : f.latenciesMs[static_cast<size_t>(q * (f.latenciesMs.size() - 1))];
+    };
+    state.counters["tx_per_s"] = f.latenciesMs.size() / f.seconds;
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["retries_412"] = f.retries;
+    state.counters["failed"] = f.failures;
+    if (!f.problem.empty()) state.SkipWithError(f.problem.c_str());
+}
+
+int64_t Score(int client, int round) {
+    return int64_t(round + 1) * 1000 + client;
+}
+
+// Every player's last score, exactly once, and nothing else.
+std::string CheckFinal(const nlohmann::json& list) {
+    if (auto p = ServerTest::ListProblem(list); !p.empty()) return p;
+    if (list.size() != kClients) return "the list has " + std::to_string(list.size()) + " entries";
+    std::vector<int64_t> scores;
+    for (const auto& e : list)
+        scores.push_back(e["s"]);
+    std::sort(scores.begin(), scores.end());
+    for (int c = 0; c < kClients; ++c)
+        if (scores[c] != Score(c, kTransactions - 1)) return "a best score is missing: lost update";
+    return "";
+}
+
+template <typename Body>
+Figures RunClients(Body body) {
+    Figures f;
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    auto start = std::chrono::steady_clock::now();
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back([&, c] {
+            std::vector<double> mine;
+            int retries = 0, failures = 0;
+            body(c, mine, retries, failures);
+            std::lock_guard lock(mutex);
+            f.latenciesMs.insert(f.latenciesMs.end(), mine.begin(), mine.end());
+            f.retries += retries;
+            f.failures += failures;
+        });
+    for (auto& t : threads)
+        t.join();
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return f;
+}
+
+double MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+std::string Database(bool postgres, benchmark::State& state) {
+    if (!postgres) return "";
+    std::string why;
+    auto url = ServerTest::FreshPostgres("load", &why);
+    if (!url) state.SkipWithError(why.c_str());
+    return url.value_or("");
+}
+
+void BareStore(benchmark::State& state) {
+    bool postgres = state.range(0);
+    for (auto _ : state) {
+        ServerTest::TempDir dir;
+        std::string database = Database(postgres, state);
+        if (postgres && database.empty()) return;
+        auto store = Server::OpenStore(database, dir.path.string());
+        Figures f = RunClients([&](int c, std::vector<double>& mine, int&, int&) {
+            for (int i = 0; i < kTransactions; ++i) {
+                auto t = std::chrono::steady_clock::now();
+                nlohmann::json entry = {
+                    {"c", "FR-France"}, {"n", "p"}, {"s", Score(c, i)}, {"ID", "u" + std::to_string(c)}};
+                store->Update("LeaderBoard", [&](const Server::StoredNode& n) {
+                    return ServerTest::AddScore(n.value, entry);
+                });
+                mine.push_back(MsSince(t));
+            }
+        });
+        f.problem = CheckFinal(store->Get("LeaderBoard").value);
+        Report(state, f);
+    }
+}
+
+void OverHttp(benchmark::State& state) {
+    bool postgres = state.range(0);
+    for (auto _ : state) {
+        ServerTest::TempDir dir;
+        std::string database = Database(postgres, state);
+        if (postgres && database.empty()) return;
+        ServerTest::ServerProcess server;
+        std::vector<std::string> args = {"--data-dir", dir.path.string(), "--requests-per-second", "1000000"};
+        if (postgres) args.insert(args.end(), {"--database", database});
+        if (!server.Start(args)) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        std::vector<std::unique_ptr<ServerTest::LoadClient>> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.push_back(
+                std::make_unique<ServerTest::LoadClient>(server.port(), "p" + std::to_string(c)));
+            clients.back()->SignIn();
+        }
+        Figures f = RunClients([&](int c, std::vector<double>& mine, int& retries, int& failures) {
+            for (int i = 0; i < kTransactions; ++i) {
+                auto t = std::chrono::steady_clock::now();
+                if (clients[c]->Submit(Score(c, i), &retries))
+                    mine.push_back(MsSince(t));
+                else
+                    ++failures;
+            }
+        });
+        auto store = Server::OpenStore(database, dir.path.string());
+        f.problem = CheckFinal(store->Get("LeaderBoard").value);
+        if (f.failures) f.problem = std::to_string(f.failures) + " transactions failed";
+        Report(state, f);
+    }
+}
+
+BENCHMARK(BareStore)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(OverHttp)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
