@@ -81,7 +81,9 @@ TEST_P(KillTest, NoAcknowledgedWriteIsLost) {
     for (int c = 0; c < clients; ++c) {
         auto it = stored.find(players[c]->uid());
         // The one write in flight at the kill may or may not have landed; nothing older may be missing.
-        bool kept = it != stored.end() && (it->second == confirmed[c] || it->second == confirmed[c] + 100);
+        int64_t inFlight = confirmed[c] == 0 ? 100 + c : confirmed[c] + 100;
+        bool kept =
+            it == stored.end() ? confirmed[c] == 0 : it->second == confirmed[c] || it->second == inFlight;
         if (!kept) ++lostWrites;
         EXPECT_TRUE(kept) << "player " << c << " confirmed " << confirmed[c] << ", stored "
                           << (it == stored.end() ? -1 : it->second);
