@@ -1,14 +1,12 @@
 #include "board/ball.h"
 
+#include "board/boardevents.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/objectpooler.h"
 #include "board/poolball.h"
 #include "platform/particles.h"
 #include "player/datacontroll.h"
-#include "screens/informationgameplay.h"
-#include "themes/audiocontroll.h"
-#include "themes/stylecontroll.h"
 
 namespace {
 Gamecontroll& G() {
@@ -34,7 +32,15 @@ void PlayAddEffect(Vec3 at) {
 
 void AddScore(int amount) {
     G().Score += amount;
-    if (InformationGamePlay::instance) InformationGamePlay::instance->ChangeScore(std::to_string(G().Score));
+    BoardEvents::Get().scoreChanged.Emit(G().Score);
+}
+
+void Play(BoardSound s) {
+    BoardEvents::Get().sound.Emit(s);
+}
+
+const BallSkin* Skin() {
+    return BoardEvents::Get().skin.Ask(nullptr);
 }
 }  // namespace
 
@@ -57,51 +63,29 @@ void Ball::SetValue() {
 }
 
 void Ball::ChangeColor() {
-    if (!Stylecontroll::instance) return;
-    Stylecontroll& s = *Stylecontroll::instance;
-    int k = ((IDBall - 1) % 20 + 20) % 20 + 1;
-    bool waterBottom = s.type == Stylecontroll::Type::water && IDrow == 1;
-    auto& sprites = waterBottom ? s.BallWaterDicbottom : s.BallSprite;
-    auto& colors = waterBottom ? s.BallWaterColorbottom : s.BallColor;
+    const BallSkin* skin = Skin();
+    if (!skin) return;
+    BallSkin::Look look = skin->For(IDBall, IDrow);
     if (BallImage) {
-        if (auto it = sprites.find(k); it != sprites.end()) BallImage->sprite = it->second;
+        if (look.sprite) BallImage->sprite = look.sprite;
         BallImage->SetNativeSize();
         BallImage->color = Color::White();
     }
     if (BallBox) BallBox->SetSize(gameObject().size());
-    if (BallText)
-        if (auto it = colors.find(k); it != colors.end()) BallText->color = it->second;
-    if (!BallTextTF) return;
-    Vec3 pos;
-    switch (s.type) {
-        case Stylecontroll::Type::fruit:
-        case Stylecontroll::Type::animal:
-            pos = {0, -15, 0};
-            break;
-        case Stylecontroll::Type::cream:
-            pos = {15, 17, 0};
-            break;
-        case Stylecontroll::Type::ballnumber:
-            pos = {0, 10, 0};
-            break;
-        case Stylecontroll::Type::water:
-            pos = {0, 15, 0};
-            break;
-        default:
-            return;
-    }
+    if (BallText && look.number) BallText->color = *look.number;
+    if (!BallTextTF || !look.numberAt) return;
     BallTextTF->SetActive(true);
-    BallTextTF->SetLocalPosition(pos);
+    BallTextTF->SetLocalPosition(*look.numberAt);
 }
 
 void Ball::OnCollisionEnter2D(const Collision2D& collision) {
     Object* other = collision.gameObject;
     if (!other) return;
     if (other->tag == cl) ChangeColor();
-    AudioControll::PlayEffect(&AudioControll::BallVaCham);
+    Play(BoardSound::BallVaCham);
     Save();
     if (other->tag != ball) return;
-    if (Stylecontroll::instance && Stylecontroll::instance->type == Stylecontroll::Type::water) ChangeColor();
+    if (const BallSkin* skin = Skin(); skin && skin->RowDependent()) ChangeColor();
     Ball* o = other->GetComponent<Ball>();
     if (!o) return;
     float myY = gameObject().position().y, otherY = other->position().y;
@@ -132,7 +116,7 @@ void Ball::LandingMerge(Ball& upper) {
     ++mergeCount;
     int n = IDBall + 1;
     IDBall = n;
-    AudioControll::PlayEffect(&AudioControll::Hop);
+    Play(BoardSound::Hop);
     Columcontroll* col = ColumnOf(*this);
     if (col) col->_canChoise = false;
     if (col) col->Remove(upper.gameObject());
@@ -190,7 +174,7 @@ void Ball::FallingMerge(Ball& lower) {
     ++mergeCount;
     int n = lower.IDBall + 1;
     lower.IDBall = n;
-    AudioControll::PlayEffect(&AudioControll::Hop);
+    Play(BoardSound::Hop);
     Columcontroll* col = ColumnOf(*this);
     if (col) {
         col->Remove(gameObject());

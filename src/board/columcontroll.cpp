@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "board/ball.h"
+#include "board/boardevents.h"
 #include "board/gamecontroll.h"
-#include "themes/audiocontroll.h"
 
 namespace {
 Gamecontroll& G() {
     return *Gamecontroll::instance;
+}
+
+void Play(BoardSound s) {
+    BoardEvents::Get().sound.Emit(s);
 }
 }  // namespace
 
@@ -32,7 +36,7 @@ void Columcontroll::ChoiseBall() {
 void Columcontroll::Lift() {
     Gamecontroll& g = G();
     if (!g.canmove || Balllist.empty() || g.DrawActive || g.BallChoise || !_canChoise) return;
-    AudioControll::PlayEffect(&AudioControll::Len);
+    Play(BoardSound::Len);
     // The previous move's release timer of another column must not hand taps back (or let a deal
     // start) while this ball is still rising: a drop then would carry a ball that is still simulated.
     for (size_t i = 0; i < g.Colum.size(); ++i) {
@@ -73,7 +77,7 @@ void Columcontroll::Drop() {
     Ref<Object> held = g.BallChoise;
     if (!held) return;
     Ball& h = *held->GetComponent<Ball>();
-    AudioControll::PlayEffect(&AudioControll::Len);
+    Play(BoardSound::Len);
     if (!Balllist.empty() && Balllist.back()) BallTopID = Balllist.back()->GetComponent<Ball>()->IDBall;
     if (!Balllist.empty() && BallTopID != h.IDBall && IDColum != h.IDColum) g.StopCombo();
     bool accepted =
@@ -97,7 +101,7 @@ void Columcontroll::Drop() {
         });
         return;
     }
-    AudioControll::PlayEffect(&AudioControll::MoveError);
+    Play(BoardSound::MoveError);
     g.canmove = false;
     g.Choise = false;
     float t = g.time;

@@ -2,13 +2,12 @@
 #include <algorithm>
 
 #include "board/ball.h"
+#include "board/boardevents.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
 #include "platform/log.h"
 #include "services/bridgecontroller.h"
-#include "themes/audiocontroll.h"
-#include "themes/settingpanel.h"
 
 using KorvanePlay::Bridge::BridgeController;
 
@@ -41,8 +40,7 @@ void Gamecontroll::CheckColum() {
     auto action = [self] {
         if (!self) return;
         Gamecontroll& g = *self;
-        bool settingShown = SettingPanel::instance && SettingPanel::instance->_Onsetting;
-        if (!settingShown) {
+        if (!BoardEvents::Get().pauseMenuShowing.Any()) {
             std::vector<int> counts;
             for (size_t i = 0; i < g.Colum.size(); ++i)
                 counts.push_back(g.ColumAt(static_cast<int>(i)).Count());
@@ -59,7 +57,7 @@ void Gamecontroll::CheckColum() {
 
 void Gamecontroll::Draw(int Value, float timeActive, float timeDelay) {
     if (DrawActive || moveBall) return;
-    AudioControll::PlayEffect(&AudioControll::Draw);
+    BoardEvents::Get().sound.Emit(BoardSound::Draw);
     if (MaxBallID >= Threshold()) {
         LogInfo("MaxBallID " + std::to_string(MaxBallID));
         CheckDeleteBall();

@@ -1,15 +1,11 @@
 #include "board/gamecontroll.h"
 
 #include "board/ball.h"
+#include "board/boardevents.h"
 #include "board/columcontroll.h"
 #include "board/poolball.h"
 #include "player/datacontroll.h"
-#include "screens/tutorialpanel.h"
 #include "services/bridgecontroller.h"
-#include "skills/itemcontroller.h"
-#include "themes/audiocontroll.h"
-#include "themes/settingpanel.h"
-#include "themes/shoppanel.h"
 
 using KorvanePlay::Bridge::BridgeController;
 
@@ -39,17 +35,9 @@ void Gamecontroll::Start() {
     for (const char* id : {"colum", "infoingame", "drawbtn", "lumcayduoi"})
         RestartAnimation(id);
     if (Prefs::GetString("tut") != "tut") {
-        if (Itemcontroller::instance) {
-            Itemcontroller::instance->Item1diamonvalue(150);
-            Itemcontroller::instance->Item2diamonvalue(200);
-        }
+        // The skill prices and the sound switches take their first values.
+        BoardEvents::Get().firstLaunch.Emit();
         if (DataControll::instance) DataControll::instance->Tutfirttime("tut");
-        if (AudioControll::instance) {
-            AudioControll::instance->musicvalue("true");
-            AudioControll::instance->soundvalue("true");
-            AudioSource* music = AudioBG::instance ? AudioBG::instance->Music : nullptr;
-            if (AudioControll::instance->MusicOn() && music && !music->IsPlaying()) music->Play();
-        }
         RunTut();
     } else if (DataControll::instance && DataControll::instance->PlayAgain() == "true") {
         DrawoldBall();
@@ -101,7 +89,7 @@ Routine Gamecontroll::DrawTut() {
         co_await WaitSeconds(0.02 * static_cast<double>(k));
         PlaceBall(ColumAt(static_cast<int>(k)), kOpening[k]);
     }
-    if (TutorialPanel::instance) TutorialPanel::instance->RunTut1();
+    BoardEvents::Get().openingBoardDealt.Emit();
     DrawActive = false;
 }
 
@@ -111,16 +99,16 @@ void Gamecontroll::OnApplicationPause(bool pause) {
         return;
     }
     if (!pause) return;
-    bool settingOpen = SettingPanel::instance && SettingPanel::instance->_active;
-    bool shopOpen = ShopPanel::instance && ShopPanel::instance->inactive;
-    if (settingOpen || shopOpen) return;
-    if (SettingPanel::instance) SettingPanel::instance->OnSetting(true);
+    BoardEvents& ev = BoardEvents::Get();
+    if (ev.pauseMenuOpen.Any() || ev.shopOpen.Any()) return;
+    ev.pauseMenuRequested.Emit();
     Pause(false);
 }
 
 void Gamecontroll::CheckADSview() {
-    if (SettingPanel::instance && SettingPanel::instance->_active) {
-        SettingPanel::instance->OnSetting(false);
+    BoardEvents& ev = BoardEvents::Get();
+    if (ev.pauseMenuOpen.Any()) {
+        ev.resumeRequested.Emit();
         Pause(true);
     }
 }

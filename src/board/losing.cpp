@@ -1,6 +1,7 @@
 // Losing, continuing and restarting: the board check, the 10-second countdown, the continue
 // offer, game over, and the new game.
 #include "board/ball.h"
+#include "board/boardevents.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/objectpooler.h"
@@ -8,14 +9,7 @@
 #include "platform/particles.h"
 #include "player/datacontroll.h"
 #include "player/diamonmanager.h"
-#include "screens/congratulationpanel.h"
-#include "screens/continuepanel.h"
-#include "screens/lostclock.h"
 #include "services/bridgecontroller.h"
-#include "skills/itemcontroller.h"
-#include "themes/audiocontroll.h"
-#include "themes/settingpanel.h"
-#include "themes/shoppanel.h"
 
 using KorvanePlay::Bridge::BridgeController;
 
@@ -26,11 +20,8 @@ void AskInterstitial(std::function<void()> action) {
     else
         action();
 }
-bool CongratulationShown(const Gamecontroll& g) {
-    return g._CongratulationPanel && g._CongratulationPanel->activeInHierarchy();
-}
-void StopAlarm() {
-    if (AudioControll::instance && AudioControll::instance->Sos) AudioControll::instance->Sos->Stop();
+BoardEvents& Events() {
+    return BoardEvents::Get();
 }
 }  // namespace
 
@@ -45,25 +36,17 @@ void Gamecontroll::StartCheckLost() {
     if (lost) return;
     RT().routines.Stop(coCheckLost);
     coCheckLost = {};
-    if (LostClock* clock = LostClock::instance.get()) {
-        clock->Active(0.1f, false, 0);
-        clock->RunClockTween.Complete();
-        clock->RunClockTween = TweenRef();
-        clock->TimePause = 10;
-        clock->StopRoutines();
-    }
+    Events().countdownCancelled.Emit();
 }
 
 void Gamecontroll::RunClock() {
-    LostClock* clock = LostClock::instance.get();
-    if (!lost || (clock && clock->Clockojb && clock->Clockojb->activeInHierarchy()) ||
-        CongratulationShown(*this))
-        return;
+    BoardEvents& ev = Events();
+    if (!lost || ev.countdownShown.Any() || ev.congratulationShown.Any()) return;
     // A countdown already waiting to appear keeps going.
-    if (clock && clock->gameObject().activeSelf() && RT().routines.IsRunning(coCheckLost)) return;
+    if (ev.countdownActive.Any() && RT().routines.IsRunning(coCheckLost)) return;
     RT().routines.Stop(coCheckLost);
     coCheckLost = {};
-    if (clock) clock->Active(0.5f, true, 10);
+    ev.countdownArmed.Emit(0.5f, 10);
     coCheckLost = RT().routines.Start(this, Checklost(10));
 }
 
@@ -73,11 +56,9 @@ Routine Gamecontroll::Checklost(int Time) {
     DataControll* data = DataControll::instance.get();
     if (!data || data->firtlost() != "true") {
         if (data && Score > data->hightestScore()) data->hightestScore(Score);
-        if (_ContinuePanel) _ContinuePanel->SetActive(true);
         ChangeColor(false);
-        RestartAnimation("continuetable");
-        AudioControll::PlayEffect(&AudioControll::Fail);
-        if (ContinuePanel::instance) ContinuePanel::instance->RunClock();
+        Events().sound.Emit(BoardSound::Fail);
+        Events().continueOffered.Emit();
         if (data) data->firtlost("true");
         RT().routines.StopAll(this);
     } else {
@@ -88,9 +69,7 @@ Routine Gamecontroll::Checklost(int Time) {
 void Gamecontroll::GameOverFull() {
     if (DataControll* data = DataControll::instance.get(); data && Score > data->hightestScore())
         data->hightestScore(Score);  // the leaderboard submission comes with the leaderboard
-    if (_GameOverPanel) _GameOverPanel->SetActive(true);
     ChangeColor(false);
-    if (LostClock::instance) LostClock::instance->Active(0, false, 0);
     if (DataControll::instance) DataControll::instance->HoldBoardFile(true);
     for (size_t i = 0; i < Colum.size(); ++i)
         ColumAt(static_cast<int>(i)).Balllist.clear();
@@ -110,45 +89,31 @@ void Gamecontroll::GameOverFull() {
     // The columns let go of the returned balls too, so no list points at a ball at rest.
     for (size_t i = 0; i < Colum.size(); ++i)
         ColumAt(static_cast<int>(i)).Balllist.clear();
-    if (GameoverPanel::instance) GameoverPanel::instance->LoadInfomation();
+    Events().gameOver.Emit();
 }
 
 void Gamecontroll::StopLoseCountdown() {
-    StopAlarm();
-    if (LostClock* clock = LostClock::instance.get()) {
-        clock->StopRoutines();
-        clock->gameObject().SetActive(false);
-        if (clock->SOS) clock->SOS->SetActive(false);
-    }
+    Events().countdownPaused.Emit();
     RT().routines.Stop(coCheckLost);
     coCheckLost = {};
-    if (LostClock::instance) LostClock::instance->Stoptween();
 }
 
 void Gamecontroll::ResumeLoseCountdown() {
-    LostClock* clock = LostClock::instance.get();
-    if (AudioControll::instance && AudioControll::instance->SoundOn() && AudioControll::instance->Sos)
-        AudioControll::instance->Sos->Play();
-    int left = clock ? clock->TimePause : 10;
-    if (clock) {
-        clock->gameObject().SetActive(true);
-        if (clock->SOS) clock->SOS->SetActive(true);
-    }
+    int left = Events().countdownLeft.Ask(10);
+    Events().countdownResumed.Emit(left);
     coCheckLost = RT().routines.Start(this, Checklost(left));
-    if (clock) clock->RunClock(left);
     _islostpause = false;
 }
 
 void Gamecontroll::Pause(bool returnPause) {
-    LostClock* clock = LostClock::instance.get();
+    BoardEvents& ev = Events();
     if (!returnPause) {
-        if (!clock || !clock->Clockojb || !clock->Clockojb->activeInHierarchy() || DrawActive) return;
+        if (!ev.countdownShown.Any() || DrawActive) return;
         _islostpause = true;
         StopLoseCountdown();
         return;
     }
-    bool leaderboard = SettingPanel::instance && SettingPanel::instance->_leaderboadActive;
-    if (DrawActive || !_islostpause || leaderboard) return;
+    if (DrawActive || !_islostpause || ev.leaderboardShown.Any()) return;
     ResumeLoseCountdown();
 }
 
@@ -158,7 +123,7 @@ void Gamecontroll::Continue() {
     AskInterstitial([self] {
         if (!self) return;
         Gamecontroll& g = *self;
-        if (g._CongratulationPanel) g._CongratulationPanel->SetActive(false);
+        Events().congratulationClosed.Emit();
         if (g.lost) g.ResumeLoseCountdown();
         g._CheckADS = false;
     });
@@ -170,7 +135,7 @@ void Gamecontroll::CongratulationBtn() {
     AskInterstitial([self] {
         if (!self) return;
         PlayAnimationBackwards("congrat");
-        if (self->_CongratulationPanel) self->_CongratulationPanel->SetActive(false);
+        Events().congratulationClosed.Emit();
         self->_CheckADS = false;
         self->CheckDeleteBall();
     });
@@ -182,8 +147,6 @@ void Gamecontroll::DeleteCollum() {
     auto rewarded = [self] {
         if (!self) return;
         Gamecontroll& g = *self;
-        if (ShopPanel::instance && ShopPanel::instance->watchvideovalue() <= 4)
-            ShopPanel::instance->watchvideovalue(ShopPanel::instance->watchvideovalue() + 1);
         g.DrawActive = false;
         RT().routines.StopAll(&g);
         // A lifted ball goes back on top of its column first, so the clearing treats it as every
@@ -192,12 +155,10 @@ void Gamecontroll::DeleteCollum() {
         RT().routines.Start(&g, g.deleteCollumIE());
         g.Choise = false;
         g.canmove = true;
-        if (GameoverPanel::instance) GameoverPanel::instance->_lost = false;
         g.lost = false;
-        if (g._ContinuePanel) g._ContinuePanel->SetActive(false);
-        if (g._CongratulationPanel) g._CongratulationPanel->SetActive(false);
         g.ChangeColor(true);
-        if (AudioControll::instance) AudioControll::instance->ChangeMusicContinue();
+        // The offer and the congratulation close, the video counter and the music move on.
+        Events().continued.Emit();
         if (BridgeController::instance) BridgeController::instance->TrackingDataGame("Reward");
         g._CheckADS = false;
     };
@@ -259,7 +220,7 @@ Routine Gamecontroll::deleteCollumIE() {
             if (auto* box = ball->GetComponent<BoxCollider>()) box->SetEnabledCollider(true);
             if (auto* body = ball->GetComponent<Body>()) body->SetSimulated(true);
             if (PoolBall::poolball) PoolBall::poolball->DeActiveBall(*ball);
-            AudioControll::PlayEffect(&AudioControll::No);
+            Events().sound.Emit(BoardSound::No);
         });
     }
     co_await WaitSeconds(0.2);
@@ -288,12 +249,11 @@ void Gamecontroll::Restart() {
         if (!self) return;
         Gamecontroll& g = *self;
         g.MaxBallID = 0;
-        if (CongratulationPanel::instance) CongratulationPanel::instance->diamonvalue = 5;
-        if (Itemcontroller::instance) Itemcontroller::instance->ResetItem();
+        // The congratulation's gift and the skills start again; the game-over flag clears.
+        Events().restarting.Emit();
         g.ResetGameValues();
         if (DiamonManager::instance) DiamonManager::instance->RunDiamonTween.Complete();
         RT().screens.LoadAsync("GamePlay");
-        if (GameoverPanel::instance) GameoverPanel::instance->_lost = false;
         g._CheckADS = false;
     });
 }
@@ -310,7 +270,7 @@ void Gamecontroll::RestartDelay() {
 }
 
 void Gamecontroll::RestartGame() {
-    if (!GameoverPanel::instance || !GameoverPanel::instance->_lost) return;
+    if (!Events().gameLost.Any()) return;
     ResetGameValues();
-    GameoverPanel::instance->_lost = false;
+    Events().gameReset.Emit();
 }

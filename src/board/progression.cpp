@@ -2,16 +2,13 @@
 #include <algorithm>
 
 #include "board/ball.h"
+#include "board/boardevents.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
 #include "platform/log.h"
 #include "player/datacontroll.h"
 #include "player/diamonmanager.h"
-#include "screens/congratulationpanel.h"
-#include "screens/informationgameplay.h"
-#include "screens/uieffect.h"
 #include "services/bridgecontroller.h"
-#include "themes/audiocontroll.h"
 
 using KorvanePlay::Bridge::BridgeController;
 
@@ -48,20 +45,19 @@ void Gamecontroll::AddBall(int ID) {
                 BridgeController::instance->TrackingDataGame("Level" + std::to_string(ID));
         }
     }
-    if (RaiseLevel(ID) && InformationGamePlay::instance) InformationGamePlay::instance->ChangeLevel();
+    if (RaiseLevel(ID)) BoardEvents::Get().levelChanged.Emit();
 }
 
 void Gamecontroll::CheckLevel() {
     if (PoolBall::poolball)
         for (auto& o : PoolBall::poolball->BallActive)
             if (o) RaiseLevel(o->GetComponent<Ball>()->IDBall);
-    if (InformationGamePlay::instance) InformationGamePlay::instance->ChangeLevel();
+    BoardEvents::Get().levelChanged.Emit();
 }
 
 void Gamecontroll::ShowCongratulation(int value, bool cochiahetcho5) {
-    if (_CongratulationPanel) _CongratulationPanel->SetActive(true);
-    if (CongratulationPanel::instance) CongratulationPanel::instance->LoadInfomation(value, cochiahetcho5);
-    AudioControll::PlayEffect(&AudioControll::No);
+    BoardEvents::Get().newHighest.Emit(value, cochiahetcho5);
+    BoardEvents::Get().sound.Emit(BoardSound::No);
     if (lost) StopLoseCountdown();
 }
 
@@ -70,7 +66,7 @@ void Gamecontroll::Addcombo(Ball& ball) {
     RT().routines.Stop(coCombo);
     coCombo = {};
     if (Combovalue > 0) {
-        AudioControll::PlayEffect(Combovalue <= 4 ? &AudioControll::Combo1 : &AudioControll::Combo2);
+        BoardEvents::Get().sound.Emit(Combovalue <= 4 ? BoardSound::Combo1 : BoardSound::Combo2);
         coCombo = RT().routines.Start(this, ComboDisplay(v));
     }
     ++Combovalue;
@@ -82,12 +78,12 @@ Routine Gamecontroll::ComboDisplay(int value) {
     Score += value;
     if (Score > Prefs::GetInt("hightestscore")) {
         Prefs::SetInt("hightestscore", Score);
-        if (InformationGamePlay::instance) InformationGamePlay::instance->ChangeHightestScore();
+        BoardEvents::Get().bestScoreChanged.Emit();
     }
     if (combotext) combotext->gameObject().SetActive(true);
     RestartAnimation("combo");
     if (combovalue) combovalue->text = std::to_string(Combovalue);
-    if (InformationGamePlay::instance) InformationGamePlay::instance->ChangeScore(std::to_string(Score));
+    BoardEvents::Get().scoreChanged.Emit(Score);
     co_await WaitSeconds(1);
     if (combotext) combotext->gameObject().SetActive(false);
 }
@@ -125,7 +121,7 @@ Routine Gamecontroll::BallDownComboIE(Ref<Ball> ball) {
         badge.SetLocalScale(Vec3::One());
     }
     if (c >= 3) {
-        if (UIEffect::instance) UIEffect::instance->SpawnCoinObj();
+        BoardEvents::Get().chainPaid.Emit();
         if (DiamonManager::instance) DiamonManager::instance->DiamonAdd(1);
     }
     co_await WaitSeconds(0.25);

@@ -1,5 +1,6 @@
 #include "screens/continuepanel.h"
 
+#include "board/boardevents.h"
 #include "board/gamecontroll.h"
 #include "screens/lostclock.h"
 #include "themes/audiocontroll.h"
@@ -9,6 +10,13 @@ Ref<GameoverPanel> GameoverPanel::instance;
 
 void ContinuePanel::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
+    BoardEvents& ev = BoardEvents::Get();
+    ev.continueOffered.Connect(*this, [this] {
+        gameObject().SetActive(true);
+        RestartAnimation("continuetable");
+        RunClock();
+    });
+    ev.continued.Connect(*this, [this] { gameObject().SetActive(false); });
 }
 
 void ContinuePanel::RunClock() {
@@ -49,6 +57,14 @@ Routine ContinuePanel::RunClockNumber() {
 
 void GameoverPanel::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
+    BoardEvents& ev = BoardEvents::Get();
+    ev.gameOver.Connect(*this, [this] {
+        gameObject().SetActive(true);
+        LoadInfomation();
+    });
+    for (Signal<>* cleared : {&ev.continued, &ev.restarting, &ev.gameReset})
+        cleared->Connect(*this, [this] { _lost = false; });
+    ev.gameLost.Add(*this, [this] { return _lost; });
 }
 
 void GameoverPanel::LoadInfomation() {

@@ -1,11 +1,16 @@
 #include "screens/informationgameplay.h"
 
+#include "board/boardevents.h"
 #include "board/gamecontroll.h"
 
 Ref<InformationGamePlay> InformationGamePlay::instance;
 
 void InformationGamePlay::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
+    BoardEvents& ev = BoardEvents::Get();
+    ev.scoreChanged.Connect(*this, [this](int score) { ChangeScore(std::to_string(score)); });
+    ev.bestScoreChanged.Connect(*this, [this] { ChangeHightestScore(); });
+    ev.levelChanged.Connect(*this, [this] { ChangeLevel(); });
 }
 
 void InformationGamePlay::Start() {

@@ -1,5 +1,6 @@
 #include "screens/lostclock.h"
 
+#include "board/boardevents.h"
 #include "player/diamonmanager.h"
 #include "themes/audiocontroll.h"
 
@@ -9,12 +10,42 @@ namespace {
 void StopAlarm() {
     if (AudioControll::instance && AudioControll::instance->Sos) AudioControll::instance->Sos->Stop();
 }
+void StartAlarm() {
+    if (AudioControll::instance && AudioControll::instance->SoundOn() && AudioControll::instance->Sos)
+        AudioControll::instance->Sos->Play();
+}
 }  // namespace
 
 void LostClock::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
     if (!TimeText) TimeText = gameObject().GetComponentInChildren<Text>();
     gameObject().SetActive(false);
+    BoardEvents& ev = BoardEvents::Get();
+    ev.countdownArmed.Connect(*this, [this](float delay, int seconds) { Active(delay, true, seconds); });
+    ev.countdownCancelled.Connect(*this, [this] {
+        Active(0.1f, false, 0);
+        RunClockTween.Complete();
+        RunClockTween = TweenRef();
+        TimePause = 10;
+        StopRoutines();
+    });
+    ev.countdownPaused.Connect(*this, [this] {
+        StopAlarm();
+        StopRoutines();
+        gameObject().SetActive(false);
+        if (SOS) SOS->SetActive(false);
+        Stoptween();
+    });
+    ev.countdownResumed.Connect(*this, [this](int left) {
+        StartAlarm();
+        gameObject().SetActive(true);
+        if (SOS) SOS->SetActive(true);
+        RunClock(left);
+    });
+    ev.gameOver.Connect(*this, [this] { Active(0, false, 0); });
+    ev.countdownShown.Add(*this, [this] { return Clockojb && Clockojb->activeInHierarchy(); });
+    ev.countdownActive.Add(*this, [this] { return gameObject().activeSelf(); });
+    ev.countdownLeft.Provide(*this, [this] { return TimePause; });
 }
 
 void LostClock::Active(float Timedelay, bool value, int Time) {
@@ -73,8 +104,7 @@ void LostClock::Stoptween() {
 }
 
 Routine LostClock::RunText(int Time) {
-    if (AudioControll::instance && AudioControll::instance->SoundOn() && AudioControll::instance->Sos)
-        AudioControll::instance->Sos->Play();
+    StartAlarm();
     while (Time > 0) {
         if (TimeText) TimeText->text = std::to_string(Time);
         --Time;

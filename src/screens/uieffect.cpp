@@ -1,5 +1,6 @@
 #include "screens/uieffect.h"
 
+#include "board/boardevents.h"
 #include "board/objectpooler.h"
 #include "screens/jumpobject.h"
 
@@ -7,7 +8,9 @@ Ref<UIEffect> UIEffect::instance;
 
 void UIEffect::Awake() {
     // A second effect is left alone; it just does not register.
-    if (!instance) instance = this;
+    if (instance) return;
+    instance = this;
+    BoardEvents::Get().chainPaid.Connect(*this, [this] { SpawnCoinObj(); });
 }
 
 void UIEffect::SpawnCoinObj() {

@@ -1,9 +1,17 @@
 #include "skills/itemcontroller.h"
 
+#include "board/boardevents.h"
+
 Ref<Itemcontroller> Itemcontroller::instance;
 
 void Itemcontroller::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
+    BoardEvents& ev = BoardEvents::Get();
+    ev.firstLaunch.Connect(*this, [this] {
+        Item1diamonvalue(150);
+        Item2diamonvalue(200);
+    });
+    ev.restarting.Connect(*this, [this] { ResetItem(); });
 }
 
 void Itemcontroller::ResetItem() {

@@ -1,5 +1,7 @@
 #include "themes/audiocontroll.h"
 
+#include "board/boardevents.h"
+
 Ref<AudioBG> AudioBG::instance;
 Ref<AudioControll> AudioControll::instance;
 
@@ -12,6 +14,16 @@ void AudioBG::Awake() {
 
 void AudioControll::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
+    BoardEvents& ev = BoardEvents::Get();
+    ev.sound.Connect(*this, [](BoardSound s) { PlayEffect(ClipOf(s)); });
+    // The first launch starts with sound and music on.
+    ev.firstLaunch.Connect(*this, [this] {
+        musicvalue(True);
+        soundvalue(True);
+        AudioSource* music = AudioBG::instance ? AudioBG::instance->Music : nullptr;
+        if (MusicOn() && music && !music->IsPlaying()) music->Play();
+    });
+    ev.continued.Connect(*this, [this] { ChangeMusicContinue(); });
 }
 
 void AudioControll::Start() {
@@ -37,6 +49,30 @@ void AudioControll::ChangeMusicContinue() {
     if (AudioBG::instance && AudioBG::instance->Music) AudioBG::instance->Music->Stop();
     ChangeMusic();
     if (MusicOn() && AudioBG::instance && AudioBG::instance->Music) AudioBG::instance->Music->Play();
+}
+
+AudioSource* AudioControll::*AudioControll::ClipOf(BoardSound s) {
+    switch (s) {
+        case BoardSound::Hop:
+            return &AudioControll::Hop;
+        case BoardSound::Len:
+            return &AudioControll::Len;
+        case BoardSound::Draw:
+            return &AudioControll::Draw;
+        case BoardSound::Fail:
+            return &AudioControll::Fail;
+        case BoardSound::MoveError:
+            return &AudioControll::MoveError;
+        case BoardSound::BallVaCham:
+            return &AudioControll::BallVaCham;
+        case BoardSound::No:
+            return &AudioControll::No;
+        case BoardSound::Combo1:
+            return &AudioControll::Combo1;
+        case BoardSound::Combo2:
+            return &AudioControll::Combo2;
+    }
+    return &AudioControll::No;
 }
 
 void AudioControll::PlayEffect(AudioSource* AudioControll::*clip) {

@@ -7,6 +7,8 @@
 
 #include "platform/runtime.h"
 
+enum class BoardSound;
+
 class AudioBG : public Component {
   public:
     static Ref<AudioBG> instance;
@@ -47,4 +49,6 @@ class AudioControll : public Component {
     bool MusicOn() const { return musicvalue() == True; }
     // Plays `clip` when sound is on (every effect of the game goes through here).
     static void PlayEffect(AudioSource* AudioControll::*clip);
+    // The clip that plays a sound the board asks for.
+    static AudioSource* AudioControll::*ClipOf(BoardSound s);
 };

@@ -1,6 +1,7 @@
 #include "themes/settingpanel.h"
 
 #include "board/ball.h"
+#include "board/boardevents.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
 #include "services/bridgecontroller.h"
@@ -13,6 +14,12 @@ Ref<SettingPanel> SettingPanel::instance;
 
 void SettingPanel::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
+    BoardEvents& ev = BoardEvents::Get();
+    ev.pauseMenuRequested.Connect(*this, [this] { OnSetting(true); });
+    ev.resumeRequested.Connect(*this, [this] { OnSetting(false); });
+    ev.pauseMenuOpen.Add(*this, [this] { return _active; });
+    ev.pauseMenuShowing.Add(*this, [this] { return _Onsetting; });
+    ev.leaderboardShown.Add(*this, [this] { return _leaderboadActive; });
 }
 
 void SettingPanel::OnSetting(bool value) {

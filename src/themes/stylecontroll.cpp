@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/ball.h"
+#include "board/boardevents.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
 #include "platform/log.h"
@@ -36,7 +37,9 @@ void Stylecontroll::Awake() {
     BallWaterColorDic.clear(), BallWaterColorbottom.clear();
     for (auto& o : outlines_)
         o.clear();
-    ClaimSingleInstance(instance, *this);  // the remaining steps run either way
+    // The remaining steps run either way; only the registered one draws the balls.
+    if (ClaimSingleInstance(instance, *this))
+        BoardEvents::Get().skin.Provide(*this, [this]() -> const BallSkin* { return this; });
     Fill(BallHoaQua, BallHoaQuaDic, BallHoaQuaColor, outlines_[int(Type::fruit)]);
     Fill(BallAnimal, BallAnimalDic, BallAnimalColor, outlines_[int(Type::animal)]);
     Fill(BallCream, BallCreamDic, BallCreamColor, outlines_[int(Type::cream)]);
@@ -150,6 +153,32 @@ void Stylecontroll::LoadThemme() {
         if (tw.IsActive()) tw.Complete();
     }
     if (RT().screens.IndexOf("GamePlay") >= 0) RT().screens.LoadAsync("GamePlay");
+}
+
+BallSkin::Look Stylecontroll::For(int idBall, int idRow) const {
+    int k = Key(idBall);
+    bool waterBottom = type == Type::water && idRow == 1;
+    auto& sprites = waterBottom ? BallWaterDicbottom : BallSprite;
+    auto& colors = waterBottom ? BallWaterColorbottom : BallColor;
+    Look look;
+    if (auto it = sprites.find(k); it != sprites.end()) look.sprite = it->second;
+    if (auto it = colors.find(k); it != colors.end()) look.number = it->second;
+    switch (type) {
+        case Type::fruit:
+        case Type::animal:
+            look.numberAt = Vec3{0, -15, 0};
+            break;
+        case Type::cream:
+            look.numberAt = Vec3{15, 17, 0};
+            break;
+        case Type::ballnumber:
+            look.numberAt = Vec3{0, 10, 0};
+            break;
+        case Type::water:
+            look.numberAt = Vec3{0, 15, 0};
+            break;
+    }
+    return look;
 }
 
 Color Stylecontroll::NumberOutline(int idBall, int idRow) const {

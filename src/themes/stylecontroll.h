@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "board/ballskin.h"
 #include "platform/runtime.h"
 
-class Stylecontroll : public Component {
+class Stylecontroll : public Component, public BallSkin {
   public:
     struct BallStyle {
         int ID = 0;
@@ -83,6 +84,10 @@ class Stylecontroll : public Component {
     // Finishes the diamond count and reloads the play screen, whose new controller applies the
     // stored style.
     void LoadThemme();
+
+    // How balls are drawn in the current style.
+    Look For(int idBall, int idRow) const override;
+    bool RowDependent() const override { return type == Type::water; }
 
     // The number outline of a ball (the water bottom row has its own), or transparent.
     Color NumberOutline(int idBall, int idRow) const;

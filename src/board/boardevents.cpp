@@ -1,0 +1,6 @@
+#include "board/boardevents.h"
+
+BoardEvents& BoardEvents::Get() {
+    static BoardEvents events;
+    return events;
+}
