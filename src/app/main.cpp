@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "layout/sounds.h"
 #include "platform/files.h"
+#include "platform/localservices.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -20,8 +21,9 @@
 namespace {
 using SteadyClock = std::chrono::steady_clock;
 
-int RunHeadless(const CommandLine& cl, SteadyClock::time_point started) {
+int RunHeadless(const CommandLine& cl, SteadyClock::time_point started, Services& services) {
     SessionOptions so;
+    so.services = &services;
     so.dataDir = cl.dataDir;
     so.seed = cl.seedGiven ? cl.seed : 1;
     uint32_t so_seed = so.seed;
@@ -92,7 +94,7 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started) {
     return 0;
 }
 
-int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
+int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& services) {
     SdlWindow window;
     std::string error;
     if (!window.Open(cl.windowW, cl.windowH, "Tumbloo", &error)) {
@@ -104,6 +106,7 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started) {
                   << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count()
                   << " ms\n";
     SessionOptions so;
+    so.services = &services;
     so.dataDir = cl.dataDir;
     so.seed = cl.seedGiven ? cl.seed : static_cast<uint32_t>(SteadyClock::now().time_since_epoch().count());
     so.headless = false;
@@ -185,6 +188,11 @@ int main(int argc, char** argv) {
     }
     Log::Init(Files::Join(dataDir, "tumbloo.log"), cl->headless ? Log::Level::Warning : Log::Level::Info);
     KorvanePlay::Bridge::BridgeController::debugKeys() = cl->debugKeys;
-    KorvanePlay::Bridge::BridgeController::adsOff() = cl->adsOff;
-    return cl->headless ? RunHeadless(*cl, started) : RunWindow(*cl, started);
+    LocalServices::Options lo;
+    lo.dataDir = dataDir;
+    lo.serverUrl = cl->server;
+    lo.adsOff = cl->adsOff;
+    lo.openAddresses = !cl->headless;
+    LocalServices services(lo);
+    return cl->headless ? RunHeadless(*cl, started, services) : RunWindow(*cl, started, services);
 }

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 
 Session::Session(SessionOptions options) {
+    if (options.services) services_ = std::make_unique<ScopedServices>(*options.services);
     Runtime::Options ro;
     ro.dataDir = options.dataDir.empty() ? Files::DefaultDataDir() : options.dataDir;
     ro.cacheDir = Files::Join(ro.dataDir, "cache");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/runtime.h"
+#include "platform/services.h"
 
 struct SessionOptions {
     std::string dataDir;
@@ -15,6 +16,7 @@ struct SessionOptions {
     bool fpsOverlay = false;
     std::unique_ptr<AudioDevice> audio;  // default: recording
     std::unique_ptr<Clock> clock;        // default: the system clock
+    Services* services = nullptr;        // installed for the session's life; default: what is installed
 };
 
 class Session {
@@ -35,6 +37,7 @@ class Session {
     bool started() const { return started_; }
 
   private:
+    std::unique_ptr<ScopedServices> services_;
     std::unique_ptr<Runtime> rt_;
     bool started_ = false;
     double debt_ = 0;

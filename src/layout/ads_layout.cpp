@@ -1,7 +1,8 @@
 #include "layout/ads_layout.h"
 
-#include "app/dump.h"
 #include "platform/ads.h"
+#include "platform/dumpregistry.h"
+#include "platform/services.h"
 #include "services/bridgecontroller.h"
 #include "services/ironcontroller.h"
 
@@ -12,8 +13,7 @@ void BuildAdvertising() {
     if (IronController::instance) return;
     Object& o = NewObject("IronController");
     RT().scene.DontDestroyOnLoad(o);
-    Ads::Sdk* sdk = Ads::Override();
-    if (!sdk && !KorvanePlay::Bridge::BridgeController::adsOff()) sdk = &o.AddComponent<Ads::LocalAds>();
+    Ads::Sdk* sdk = Services::Current().Advertising(o);
     // The same object holds both, so the SDK never outlives the controller listening to it.
     o.AddComponent<IronController>().sdk = sdk;
 

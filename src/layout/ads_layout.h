@@ -2,8 +2,8 @@
 #pragma once
 
 namespace Layout {
-// Creates the advertising controller and, unless the game runs with --ads off (or a test has put
-// its own SDK in), the test advertiser whose pictures go on their own canvas above everything.
+// Creates the advertising controller over the services' SDK: the test advertiser, whose pictures go
+// on their own canvas above everything, none (--ads off), or a test's own.
 // Does nothing when the controller already exists.
 void BuildAdvertising();
 }  // namespace Layout

@@ -24,8 +24,8 @@ Object& MakeDiamondImage(Object* parent) {
     return o;
 }
 
-Object& BuildDiamondCounter(Object& canvas) {
-    Object& counter = Node("diamonds", &canvas, kDiamondCounterPos, kDiamondCounterSize);
+Object& BuildDiamondCounter(Object& parent, Object* effectLayer) {
+    Object& counter = Node("diamonds", &parent, kDiamondCounterPos, kDiamondCounterSize);
     AddImage(counter, PlainArt::RoundedRect(kDiamondCounterSize, Color::Hex(0x1b1030, 0.6f), 0.5f), false);
     Object& icon = Node("diamond-icon", &counter, kIconLocal, {64, 64});
     AddImage(icon, Art::Diamond(), false);
@@ -54,7 +54,7 @@ Object& BuildDiamondCounter(Object& canvas) {
 
     // The fly effect, over the board's top; scatter distances stay under one unit so the scatter
     // ends before the hops begin.
-    Object& fx = Node("UIEffect", &canvas, {0, 250}, {10, 10});
+    Object& fx = Node("UIEffect", effectLayer ? effectLayer : &parent, {0, 250}, {10, 10});
     auto& effect = fx.AddComponent<UIEffect>();
     effect.unit = 192;
     effect.botLeft = &Node("botLeft", &fx, {-150, -100}, {10, 10});

@@ -8,7 +8,8 @@ namespace Layout {
 // "+N" label `diamonaddinfor` with its "diamonmove" animation, the counter's "diamonadd" pulse,
 // and the "UIEffect" object with its scatter markers and the target at the counter's icon.
 // Returns the counter. The diamond pictures come from the object pool (MakeDiamondImage).
-Object& BuildDiamondCounter(Object& canvas);
+// The fly effect goes on `effectLayer` (the counter's parent when none), over whatever it must pass.
+Object& BuildDiamondCounter(Object& parent, Object* effectLayer = nullptr);
 // The pooled diamond picture (tag "diamonimage") that the fly effect hops to the counter.
 Object& MakeDiamondImage(Object* parent);
 

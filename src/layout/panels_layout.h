@@ -1,14 +1,9 @@
-// The lose countdown, the continue offer and the game-over panel of the play screen.
+// The lose countdown of the play screen (its unit is layout/units/countdown.cpp).
 #pragma once
 
 #include "platform/runtime.h"
 
 namespace Layout {
-struct LosePanels {
-    Object* continuePanel = nullptr;
-    Object* gameOverPanel = nullptr;
-};
-// The countdown sits above the board; the two panels cover the screen and start hidden.
-Object& BuildLostClock(Object& canvas);
-LosePanels BuildLosePanels(Object& canvas);
+// The countdown sits in the band above the board, hidden until a column is full.
+Object& BuildLostClock(Object& parent);
 }  // namespace Layout

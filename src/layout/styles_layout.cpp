@@ -4,9 +4,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "app/dump.h"
 #include "board/ball.h"
 #include "layout/widgets.h"
+#include "platform/dumpregistry.h"
 #include "screens/lostclock.h"
 
 namespace StylesLayout {

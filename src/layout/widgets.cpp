@@ -1,5 +1,6 @@
 #include "layout/widgets.h"
 
+#include "layout/plainart.h"
 #include "layout/sounds.h"
 #include "themes/shell.h"
 
@@ -62,6 +63,41 @@ UiAnimation Anim(std::string id, UiAnimation::Property p, Vec3 from, Vec3 to, fl
     a.ease = ease;
     a.startAtFrom = startAtFrom;
     return a;
+}
+
+Modal ModalCard(const std::string& name, Object& parent, Vec2 cardPos, Vec2 cardSize, Color border,
+                float dim) {
+    Modal m;
+    m.root = &Node(name, &parent, {0, 0}, {1080, 1920});
+    AddImage(*m.root, SolidSprite({1080, 1920}, Color::Hex(0x120a24, dim)), true);
+    m.card = &Node(name + "-card", m.root, cardPos, cardSize);
+    AddImage(*m.card, PlainArt::RoundedRect(cardSize, kCardFill, 0.08f, border, 8));
+    return m;
+}
+
+Object& TextButton(const std::string& name, Object& parent, Vec2 pos, Vec2 size, const std::string& label,
+                   float fontSize, Color fill, std::function<void()> onClick) {
+    Object& b = Node(name, &parent, pos, size);
+    AddImage(b, PlainArt::RoundedRect(size, fill, 0.45f), true);
+    Label(name + "-label", &b, {0, 0}, {size.x - 20, size.y - 10}, label, fontSize).font = "bold";
+    AddButton(b, std::move(onClick));
+    return b;
+}
+
+Object& CloseButton(const std::string& name, Object& card, std::function<void()> onClick) {
+    constexpr float kSize = 110;
+    Vec2 corner{card.size().x * 0.5f - kSize * 0.5f - 20, card.size().y * 0.5f - kSize * 0.5f - 20};
+    Object& b = Node(name, &card, corner, {kSize, kSize});
+    AddImage(b, PlainArt::Disc(Color::Hex(0xff6b6b)), true);
+    Label(name + "-label", &b, {0, 0}, {kSize, kSize}, "X", 60).font = "bold";
+    AddButton(b, std::move(onClick));
+    return b;
+}
+
+Text& Title(const std::string& name, Object& parent, Vec2 pos, Vec2 size, std::string text, float fontSize) {
+    Text& t = Label(name, &parent, pos, size, std::move(text), fontSize);
+    t.font = "bold";
+    return t;
 }
 
 }  // namespace Layout

@@ -20,23 +20,6 @@ const char* KindName(Kind k) {
     return "";
 }
 
-namespace {
-Sdk*& OverrideSlot() {
-    static Sdk* sdk = nullptr;
-    return sdk;
-}
-}  // namespace
-
-Sdk* Override() {
-    return OverrideSlot();
-}
-ScopedOverride::ScopedOverride(Sdk& sdk) : previous_(OverrideSlot()) {
-    OverrideSlot() = &sdk;
-}
-ScopedOverride::~ScopedOverride() {
-    OverrideSlot() = previous_;
-}
-
 // ---- LocalAds ----
 
 void LocalAds::SetClientSideCallbacks(bool on) {

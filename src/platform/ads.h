@@ -7,6 +7,7 @@
 //     Like a phone, the app is paused while one covers it.
 //   - OffAds: nothing ever loads, so every request finds no advertisement ready.
 //   - ScriptedAds: for tests; the test decides what is ready and when events arrive.
+// Which one the game uses comes from the services seam (platform/services.h).
 #pragma once
 
 #include <string>
@@ -230,20 +231,6 @@ class ScriptedAds : public Sdk {
   private:
     Kind showing_ = Kind::None;
     bool bannerShown_ = false;
-};
-
-// Which implementation the next advertising objects use. While a test holds a ScopedOverride, its
-// SDK is used instead of the local or off one.
-Sdk* Override();
-class ScopedOverride {
-  public:
-    explicit ScopedOverride(Sdk& sdk);
-    ~ScopedOverride();
-    ScopedOverride(const ScopedOverride&) = delete;
-    ScopedOverride& operator=(const ScopedOverride&) = delete;
-
-  private:
-    Sdk* previous_;
 };
 
 }  // namespace Ads

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/services.h"
 
 namespace {
 Runtime* g_current = nullptr;
@@ -242,8 +243,9 @@ void Runtime::Frame(double dt) {
     routines.SetFrame(time.frameCount);
     auto running = [&] { return !heldAtStart && !gameTimeHeld(); };
 
-    screens.Update();                                            // 0
-    DispatchInput();                                             // 1
+    screens.Update();            // 0
+    Services::Current().Poll();  // 1: network answers that arrived, then input
+    DispatchInput();
     if (running()) physics.Advance(static_cast<float>(gameDt));  // 2
     scene.RunStarts();                                           // 3
     scene.RunUpdates();

@@ -122,6 +122,8 @@ class Runtime {
     void SendPause(bool pause, Hold why = Hold::Background);
 
     bool KeyDown(Key k) const;  // pressed during this frame
+    // In the background (the pause callback said true), until it comes back.
+    bool appPaused() const { return (holds_ & static_cast<unsigned>(Hold::Background)) != 0; }
     bool quitRequested() const { return quit_; }
     void RequestQuit() { quit_ = true; }
 

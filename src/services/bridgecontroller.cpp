@@ -2,6 +2,7 @@
 
 #include "platform/analytics.h"
 #include "platform/log.h"
+#include "platform/services.h"
 #include "services/communitycontroller.h"
 #include "services/ironcontroller.h"
 
@@ -14,11 +15,6 @@ Ref<BridgeController> BridgeController::instance;
 bool& BridgeController::debugKeys() {
     static bool on = false;
     return on;
-}
-
-bool& BridgeController::adsOff() {
-    static bool off = false;
-    return off;
 }
 
 void BridgeController::Awake() {
@@ -35,8 +31,8 @@ void BridgeController::Update() {
 
 void BridgeController::TrackingDataGame(const std::string& index) {
     LogInfo("=====TrackingDataGame=====");
-    Analytics::Events().LogEvent(index);
-    Analytics::Attribution().LogEvent(index);
+    Services::Current().Analytics().LogEvent(index);
+    Services::Current().Attribution().LogEvent(index);
 }
 
 // Without an advertising controller nothing is ever shown: the close action runs at once.

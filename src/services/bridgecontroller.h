@@ -18,8 +18,6 @@ class BridgeController : public Component {
 
     // Keypad Enter clears the whole store; only when the game was started with --debug-keys.
     static bool& debugKeys();
-    // --ads off: no advertisement is ever ready, so every advertising request runs its action at once.
-    static bool& adsOff();
 
     void Awake() override;
     void Update() override;

@@ -30,10 +30,13 @@ class PauseLog : public Component {
 
 class AdsFixture : public GameFixture {
   protected:
-    AdsFixture() { adsOff_ = false; }
+    AdsFixture() { services_.ads = &sdk; }
     // Starts the game with the scripted SDK (or the local test advertiser) behind the controller.
     void Begin(bool local = false) {
-        if (!local) use_.emplace(sdk);
+        if (local) {
+            services_.ads = nullptr;
+            services_.localAds = true;
+        }
         MarkTutorialDone();
         StartGame(0.5);
         Layout::BuildAdvertising();
@@ -46,13 +49,7 @@ class AdsFixture : public GameFixture {
     nlohmann::ordered_json Ads() { return Dump::State()["ads"]; }
     Ads::LocalAds& Local() { return *IronController::instance->gameObject().GetComponent<Ads::LocalAds>(); }
 
-    void TearDown() override {
-        GameFixture::TearDown();
-        use_.reset();
-    }
-
     Ads::ScriptedAds sdk;
-    std::optional<Ads::ScopedOverride> use_;
 };
 
 struct Counts {
@@ -336,9 +333,8 @@ TEST_F(AdsFixture, LocalAdsLoadAfterTheirDelay) {
 }
 
 TEST_F(AdsFixture, AdsOffNeverShowsAnything) {
-    adsOff_ = true;
-    Begin(true);
-    BridgeController::adsOff() = false;
+    services_.ads = nullptr;  // as --ads off: no SDK behind the controller
+    Begin();
     Iron().SetAdsData(45, 1);
     Wait(1);
     Counts inter, reward;

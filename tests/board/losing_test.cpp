@@ -222,17 +222,12 @@ namespace {
 class ContinueOffer : public Losing {
   protected:
     void SetUp() override {
-        adsOff_ = false;
-        use_.emplace(sdk);
+        services_.ads = &sdk;
         Losing::SetUp();
         sdk.rewardedAvailable = true;
     }
-    void TearDown() override {
-        Losing::TearDown();
-        use_.reset();
-    }
+    void TearDown() override { Losing::TearDown(); }
     Ads::ScriptedAds sdk;
-    std::optional<Ads::ScopedOverride> use_;
 };
 }  // namespace
 

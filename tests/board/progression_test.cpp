@@ -11,6 +11,7 @@
 #include "board/poolball.h"
 #include "platform/analytics.h"
 #include "platform/files.h"
+#include "platform/localservices.h"
 #include "player/diamonmanager.h"
 #include "screens/informationgameplay.h"
 #include "services/bridgecontroller.h"
@@ -155,9 +156,8 @@ TEST(ProgressionRulesTest, CongratulationFlag) {
 }
 
 TEST_F(Play, NewHighestNumbersGrowThePoolOpenTheCongratulationAndReportLevels) {
-    auto events = std::make_shared<RecordingAnalytics>();
-    auto attribution = std::make_shared<RecordingAnalytics>();
-    Analytics::SetSinks(events, attribution);
+    auto& events = services_.analytics;
+    auto& attribution = services_.attribution;
     G().numberValue = {1, 2, 3};
     G().AddBall(5);
     EXPECT_EQ(G().numberValue, (std::vector<int>{1, 2, 3})) << "2 is already in the pool";
@@ -175,12 +175,11 @@ TEST_F(Play, NewHighestNumbersGrowThePoolOpenTheCongratulationAndReportLevels) {
     G().MaxBallID = 13;
     G().AddBall(14);
     G().AddBall(15);
-    ASSERT_EQ(events->events.size(), 1u);
-    EXPECT_EQ(events->events[0].name, "Level15");
-    ASSERT_EQ(attribution->events.size(), 1u);
+    ASSERT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(events.events[0].name, "Level15");
+    ASSERT_EQ(attribution.events.size(), 1u);
     EXPECT_EQ(rt().store().GetInt("bestlevel"), 15);
     EXPECT_EQ(InformationGamePlay::instance->Leveltext->text, "15");
-    Analytics::SetSinks(nullptr, nullptr);
 }
 
 TEST_F(Play, ThreeMergesInARowPayTheComboOnTopOfTheirNumbers) {
@@ -280,21 +279,32 @@ TEST_F(Play, KeypadEnterClearsTheStoreOnlyWithDebugKeys) {
 
 TEST_F(Play, AnalyticsEventsAreAppendedAsJsonLines) {
     auto& bridge = *KorvanePlay::Bridge::BridgeController::instance;
-    bridge.TrackingDataGame("Reward");
-    bridge.TrackingDataGame("Checkclickerror");
-    for (const char* file : {"analytics.jsonl", "attribution.jsonl"}) {
-        auto text = Files::ReadAll(dir_.File(file));
-        ASSERT_TRUE(text) << file;
-        std::istringstream in(*text);
-        std::string line;
-        std::vector<std::string> names;
-        while (std::getline(in, line)) {
+    auto names = [&](const char* file) {
+        std::vector<std::string> out;
+        std::istringstream in(Files::ReadAll(dir_.File(file)).value_or(""));
+        for (std::string line; std::getline(in, line);) {
             auto j = nlohmann::json::parse(line);
-            names.push_back(j["name"]);
+            out.push_back(j["name"]);
             EXPECT_EQ(j["time"].get<std::string>().size(), 19u);
         }
-        EXPECT_EQ(names, (std::vector<std::string>{"Reward", "Checkclickerror"})) << file;
+        return out;
+    };
+    {
+        // The game's own services for a while, as the executable runs them.
+        LocalServices::Options o;
+        o.dataDir = dir_.path();
+        LocalServices local(o);
+        ScopedServices use(local);
+        bridge.TrackingDataGame("Reward");
+        bridge.TrackingDataGame("Checkclickerror");
     }
+    for (const char* file : {"analytics.jsonl", "attribution.jsonl"})
+        EXPECT_EQ(names(file), (std::vector<std::string>{"Reward", "Checkclickerror"})) << file;
+    // The test's own seam is back once the local one is gone.
+    bridge.TrackingDataGame("Level20");
+    ASSERT_EQ(services_.analytics.events.size(), 1u);
+    EXPECT_EQ(services_.analytics.events[0].name, "Level20");
+    EXPECT_EQ(names("analytics.jsonl").size(), 2u);
 }
 
 TEST_F(Play, ARewardedVideoThatIsNotAvailableRunsOnlyItsCloseAction) {

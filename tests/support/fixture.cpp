@@ -32,8 +32,9 @@ void GameFixture::TearDown() {
 }
 
 Session& GameFixture::Make(uint32_t seed) {
-    KorvanePlay::Bridge::BridgeController::adsOff() = adsOff_;
+    session_.reset();
     SessionOptions o;
+    o.services = &services_;
     o.dataDir = dir_.path();
     o.seed = seed;
     session_ = std::make_unique<Session>(std::move(o));

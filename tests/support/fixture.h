@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "platform/scriptedservices.h"
 
 class TempDir {
   public:
@@ -59,9 +60,10 @@ class GameFixture : public ::testing::Test {
     Session& Restart(uint32_t seed = 7);
 
     TempDir dir_;
+    // What the game reaches outside itself; installed by every session the fixture makes. Play tests
+    // run with no advertisement ever ready unless they give an SDK or ask for the local test ads.
+    ScriptedServices services_;
     std::unique_ptr<Session> session_;
-    // Play tests run with no advertisement ever ready unless they ask for the local test ads.
-    bool adsOff_ = true;
 };
 
 // A game past its first run with the sound on, its opening deal cleared away: an empty board.

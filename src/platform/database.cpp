@@ -1,0 +1,291 @@
+#include "platform/database.h"
+
+#include "platform/log.h"
+#include "platform/net/url.h"
+#include "platform/secretfile.h"
+
+// ---- the compare-and-set loop ----
+
+namespace {
+struct TxState {
+    Database* db;
+    std::string path;
+    std::function<bool(nlohmann::json&)> update;
+    std::function<void(const DbTransaction&)> done;
+    int left = 0;
+    int attempts = 0;
+};
+
+void TxStep(std::shared_ptr<TxState> st, const DbResult& read) {
+    auto finish = [&](DbTransaction::Outcome o, nlohmann::json v, std::string error) {
+        DbTransaction t;
+        t.outcome = o;
+        t.value = std::move(v);
+        t.error = std::move(error);
+        t.attempts = st->attempts;
+        st->done(t);
+    };
+    if (!read.ok()) return finish(DbTransaction::Outcome::Failed, read.value, read.error);
+    ++st->attempts;
+    nlohmann::json next = read.value;
+    if (!st->update(next)) return finish(DbTransaction::Outcome::Aborted, read.value, "");
+    st->db->Put(st->path, next, read.etag, [st, next](const DbResult& w) {
+        if (w.ok()) {
+            DbTransaction t{DbTransaction::Outcome::Committed, next, "", st->attempts};
+            st->done(t);
+            return;
+        }
+        if (w.status == 412 && --st->left > 0) {
+            // The refusal carries the newer value and its tag: run again on that.
+            DbResult again = w;
+            again.status = 200;
+            TxStep(st, again);
+            return;
+        }
+        DbTransaction t{DbTransaction::Outcome::Failed, w.value,
+                        w.status == 412 ? "too many conflicts" : w.error, st->attempts};
+        st->done(t);
+    });
+}
+}  // namespace
+
+void Database::Transaction(const std::string& path, std::function<bool(nlohmann::json&)> update,
+                           std::function<void(const DbTransaction&)> done, int attempts) {
+    auto st = std::make_shared<TxState>(TxState{this, path, std::move(update), std::move(done), attempts, 0});
+    Get(path, [st](const DbResult& r) { TxStep(st, r); });
+}
+
+// ---- over the server ----
+
+namespace {
+constexpr const char* kUid = "uid";
+constexpr const char* kToken = "token";
+
+DbResult FromResponse(const Net::Response& a) {
+    DbResult r;
+    r.status = a.status;
+    r.error = a.status ? "" : a.error;
+    if (auto it = a.headers.find("etag"); it != a.headers.end()) r.etag = it->second;
+    auto body = nlohmann::json::parse(a.body, nullptr, false);
+    if (a.ok()) {
+        if (body.is_discarded()) {
+            r.status = 0;
+            r.error = "the server's answer is not JSON";
+        } else {
+            r.value = body;
+        }
+        return r;
+    }
+    if (body.is_object()) {
+        if (body.contains("error") && body["error"].is_string()) r.error = body["error"];
+        if (a.status == 412) {
+            r.value = body.value("value", nlohmann::json());
+            if (body.contains("etag") && body["etag"].is_string()) r.etag = body["etag"];
+        }
+    }
+    if (r.error.empty()) r.error = "HTTP " + std::to_string(a.status);
+    return r;
+}
+}  // namespace
+
+ServerDatabase::ServerDatabase(Net::Client& http, std::string baseUrl, SecretFile& secrets)
+    : http_(http), base_(std::move(baseUrl)), secrets_(secrets) {}
+
+std::string ServerDatabase::Uid() const {
+    return secrets_.Get(kUid);
+}
+
+void ServerDatabase::SignIn(SignedIn done) {
+    if (!secrets_.Get(kToken).empty()) {
+        done(Uid(), "");
+        return;
+    }
+    waiting_.push_back(std::move(done));
+    if (waiting_.size() > 1) return;  // one sign-in at a time; the others wait for it
+    Net::Request r;
+    r.method = "POST";
+    r.url = base_ + "/auth/anonymous";
+    http_.Send(std::move(r), [this](const Net::Response& a) {
+        std::string uid, error;
+        auto body = nlohmann::json::parse(a.body, nullptr, false);
+        if (a.ok() && body.is_object() && body["uid"].is_string() && body["token"].is_string() &&
+            !body["uid"].get<std::string>().empty()) {
+            uid = body["uid"];
+            secrets_.Set(kUid, uid);
+            secrets_.Set(kToken, body["token"].get<std::string>());
+            LogInfo("database: signed in as " + uid);
+        } else {
+            error = a.status ? "sign-in refused: HTTP " + std::to_string(a.status) : a.error;
+            LogWarning("database: " + error);
+        }
+        auto waiting = std::move(waiting_);
+        waiting_.clear();
+        for (auto& w : waiting)
+            w(uid, error);
+    });
+}
+
+void ServerDatabase::Get(const std::string& path, Done done) {
+    Net::Request r;
+    r.url = base_ + "/db/" + Net::EscapePath(path);
+    http_.Send(std::move(r), [done = std::move(done)](const Net::Response& a) { done(FromResponse(a)); });
+}
+
+void ServerDatabase::Put(const std::string& path, const nlohmann::json& value, const std::string& ifMatch,
+                         Done done) {
+    Write("PUT", path, value, ifMatch, std::move(done));
+}
+
+void ServerDatabase::Push(const std::string& path, const nlohmann::json& value, Done done) {
+    Write("POST", path, value, "", [done = std::move(done)](const DbResult& r) {
+        DbResult out = r;
+        if (r.ok() && r.value.is_object() && r.value.contains("key") && r.value["key"].is_string())
+            out.key = r.value["key"];
+        done(out);
+    });
+}
+
+void ServerDatabase::Write(const std::string& method, const std::string& path, const nlohmann::json& value,
+                           const std::string& ifMatch, Done done) {
+    std::string body = value.dump();
+    SignIn([this, method, path, body, ifMatch, done = std::move(done)](const std::string&,
+                                                                       const std::string& e) {
+        if (!e.empty()) {
+            DbResult r;
+            r.error = e;
+            done(r);
+            return;
+        }
+        Net::Request r;
+        r.method = method;
+        r.url = base_ + "/db/" + Net::EscapePath(path);
+        r.headers["Content-Type"] = "application/json";
+        r.headers["Authorization"] = "Bearer " + secrets_.Get(kToken);
+        if (!ifMatch.empty()) r.headers["If-Match"] = ifMatch;
+        r.body = body;
+        http_.Send(std::move(r), [this, done](const Net::Response& a) {
+            // The server no longer knows the token (its data was reset): the next write signs in anew.
+            if (a.status == 401) {
+                LogWarning("database: the server forgot this identity; a new one is made on the next write");
+                secrets_.Set(kToken, "");
+                secrets_.Set(kUid, "");
+            }
+            done(FromResponse(a));
+        });
+    });
+}
+
+// ---- scripted ----
+
+namespace {
+std::vector<std::string> Keys(const std::string& path) {
+    std::vector<std::string> keys;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) keys.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return keys;
+}
+}  // namespace
+
+nlohmann::json ScriptedDatabase::Read(const std::string& path) const {
+    const nlohmann::json* at = &root_;
+    for (const auto& k : Keys(path)) {
+        if (!at->is_object() || !at->contains(k)) return nullptr;
+        at = &(*at)[k];
+    }
+    return *at;
+}
+
+void ScriptedDatabase::Write(const std::string& path, const nlohmann::json& value) {
+    auto keys = Keys(path);
+    if (keys.empty()) return;
+    nlohmann::json* at = &root_;
+    for (const auto& k : keys) {
+        if (!at->is_object()) *at = nlohmann::json::object();
+        at = &(*at)[k];
+    }
+    *at = value;
+    ++versions_[keys.front()];
+}
+
+std::string ScriptedDatabase::Tag(const std::string& path) const {
+    auto keys = Keys(path);
+    auto it = keys.empty() ? versions_.end() : versions_.find(keys.front());
+    return "\"" + std::to_string(it == versions_.end() ? 0 : it->second) + "\"";
+}
+
+DbResult ScriptedDatabase::Answer(int status, const std::string& path) const {
+    DbResult r;
+    r.status = status;
+    r.value = Read(path);
+    r.etag = Tag(path);
+    return r;
+}
+
+bool ScriptedDatabase::Refused(const std::string& path, const std::string& ifMatch, DbResult* r) const {
+    if (!Online()) {
+        r->error = "offline";
+    } else if (uid_.empty()) {
+        r->status = 401;
+        r->error = "not signed in";
+    } else if (!ifMatch.empty() && ifMatch != Tag(path)) {
+        *r = Answer(412, path);
+        r->error = "the value changed; retry with the current one";
+    } else if (!refuseWrites.empty()) {
+        r->status = 403;
+        r->error = refuseWrites;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ScriptedDatabase::Get(const std::string& path, Done done) {
+    calls.push_back("GET " + path);
+    DbResult r = Online() ? Answer(200, path) : DbResult{0, "offline", nullptr, "", ""};
+    Later([done = std::move(done), r] { done(r); });
+}
+
+void ScriptedDatabase::Put(const std::string& path, const nlohmann::json& value, const std::string& ifMatch,
+                           Done done) {
+    calls.push_back("PUT " + path);
+    DbResult r;
+    if (!Refused(path, ifMatch, &r)) {
+        Write(path, value);
+        r = Answer(200, path);
+    }
+    Later([done = std::move(done), r] { done(r); });
+}
+
+void ScriptedDatabase::Push(const std::string& path, const nlohmann::json& value, Done done) {
+    calls.push_back("POST " + path);
+    DbResult r;
+    if (!Refused(path, "", &r)) {
+        // Push keys sort by the order they were made, like the server's.
+        char key[32];
+        std::snprintf(key, sizeof key, "-K%012lld", ++pushes_);
+        Write(path + "/" + key, value);
+        r = Answer(200, path);
+        r.key = key;
+    }
+    Later([done = std::move(done), r] { done(r); });
+}
+
+void ScriptedDatabase::SignIn(SignedIn done) {
+    calls.push_back("SIGNIN");
+    if (!uid_.empty()) {
+        done(uid_, "");
+        return;
+    }
+    std::string error;
+    if (!Online())
+        error = "offline";
+    else
+        uid_ = "scripted-player";
+    std::string uid = error.empty() ? uid_ : "";
+    Later([done = std::move(done), uid, error] { done(uid, error); });
+}

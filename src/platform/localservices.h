@@ -1,0 +1,55 @@
+// The services as they run on this machine: the built-in test advertiser (or none, --ads off),
+// analytics as JSON lines in the data folder, tumbloo-server (--server) over libcurl for remote
+// settings, the database and social login, and xdg-open for addresses and the share sheet.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/analytics.h"
+#include "platform/database.h"
+#include "platform/net/curlclient.h"
+#include "platform/opener.h"
+#include "platform/remoteconfig.h"
+#include "platform/secretfile.h"
+#include "platform/services.h"
+#include "platform/social.h"
+
+class LocalServices : public Services {
+  public:
+    struct Options {
+        std::string dataDir;                              // analytics files and the kept sign-ins
+        std::string serverUrl = "http://127.0.0.1:8787";  // without a trailing '/'
+        bool adsOff = false;
+        // Headless runs open nothing on the machine; they log what they would open.
+        bool openAddresses = true;
+    };
+    explicit LocalServices(Options options);
+    ~LocalServices() override;
+
+    Ads::Sdk* Advertising(Object& host) override;
+    AnalyticsSink& Analytics() override { return analytics_; }
+    AnalyticsSink& Attribution() override { return attribution_; }
+    Net::Client& Http() override { return http_; }
+    RemoteConfig& Config() override { return config_; }
+    Database& Db() override { return db_; }
+    SocialLogin& Social() override { return social_; }
+    UrlOpener& Urls() override { return *urls_; }
+    ShareSheet& Share() override { return share_; }
+
+    void Poll() override;
+    size_t InFlight() const override { return http_.InFlight(); }
+    void SetOnline(bool online) override { http_.SetOnline(online); }
+    bool Online() const override { return http_.Online(); }
+
+  private:
+    Options options_;
+    JsonLinesAnalytics analytics_, attribution_;
+    Net::CurlClient http_;
+    SecretFile secrets_;
+    ServerRemoteConfig config_;
+    ServerDatabase db_;
+    ServerSocialLogin social_;
+    std::unique_ptr<UrlOpener> urls_;
+    OpenerShareSheet share_;
+};
