@@ -64,7 +64,7 @@ constexpr const char* kToken = "token";
 DbResult FromResponse(const Net::Response& a) {
     DbResult r;
     r.status = a.status;
-    r.error = a.status ? "" : a.error;
+    r.error = a.status ? "" : a.error.empty() ? "no answer" : a.error;
     if (auto it = a.headers.find("etag"); it != a.headers.end()) r.etag = it->second;
     auto body = nlohmann::json::parse(a.body, nullptr, false);
     if (a.ok()) {

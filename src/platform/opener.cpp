@@ -58,6 +58,14 @@ void SpawnOpener::Reap() {
     });
 }
 
+void SpawnOpener::WaitAll() {
+    for (pid_t pid : children_) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    children_.clear();
+}
+
 bool RecordingOpener::Open(const std::string& address) {
     if (!IsOpenableAddress(address)) return false;
     opened.push_back(address);

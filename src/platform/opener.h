@@ -26,6 +26,8 @@ class SpawnOpener : public UrlOpener {
     bool Open(const std::string& address) override;
     // Collects the openers that have finished (once per frame); none is ever waited for.
     void Reap();
+    // Blocks until every opener started has finished (tools and tests; never the frame).
+    void WaitAll();
     size_t running() const { return children_.size(); }
 
   private:

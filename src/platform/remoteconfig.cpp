@@ -14,7 +14,9 @@ void ServerRemoteConfig::Fetch(const std::string& key, Done done) {
             out.status = ConfigResult::Status::Missing;
             out.error = "no settings under " + key;
         } else {
-            out.error = a.status ? "HTTP " + std::to_string(a.status) : a.error;
+            out.error = a.status          ? "HTTP " + std::to_string(a.status)
+                        : a.error.empty() ? "no answer"
+                                          : a.error;
         }
         done(out);
     });

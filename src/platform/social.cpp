@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kSocialToken = "social_token";
 
 std::string ErrorOf(const Net::Response& a) {
-    if (!a.status) return a.error;
+    if (!a.status) return a.error.empty() ? "no answer" : a.error;
     auto body = nlohmann::json::parse(a.body, nullptr, false);
     if (body.is_object() && body.contains("error") && body["error"].is_string()) return body["error"];
     return "HTTP " + std::to_string(a.status);
