@@ -21,7 +21,7 @@ bool Shown(Object* o) {
 class ContinueByVideo : public BoardFixture {
   protected:
     void SetUp() override {
-        adsOff_ = false;
+        services_.localAds = true;
         BoardFixture::SetUp();
         Layout::BuildAdvertising();
         Wait(0.1);
