@@ -153,6 +153,7 @@ Runtime::Runtime(Options options)
 Runtime::~Runtime() {
     // Components may reach the runtime while they are torn down, so the scene goes first.
     scene.Clear();
+    store_->Retry();
     if (g_current == this) g_current = previous_;
 }
 
@@ -180,6 +181,8 @@ void Runtime::SendPause(bool pause, Hold why) {
     HoldGameTime(why, pause);
     audio_->SetPaused(pause);
     scene.BroadcastPause(pause);
+    // The app may not come back: settings a full disk refused get one more try now.
+    if (pause) store_->Retry();
 }
 
 void Runtime::DispatchInput() {

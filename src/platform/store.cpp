@@ -3,12 +3,15 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/log.h"
@@ -49,6 +52,180 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// ---- A pass-through VFS, so tests can make the disk refuse writes as a full one does ----
+
+std::atomic<bool> g_failWrites{false};
+constexpr const char* kVfsName = "tumbloo";
+
+sqlite3_vfs* RealVfs() {
+    static sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+    return real;
+}
+
+struct PassFile {
+    sqlite3_file base;
+    sqlite3_file* real;  // lives right after this struct, in the space SQLite allocates
+};
+sqlite3_file* Real(sqlite3_file* f) {
+    return reinterpret_cast<PassFile*>(f)->real;
+}
+const sqlite3_io_methods* M(sqlite3_file* f) {
+    return Real(f)->pMethods;
+}
+
+int PfClose(sqlite3_file* f) {
+    return M(f)->xClose(Real(f));
+}
+int PfRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+    return M(f)->xRead(Real(f), buf, n, off);
+}
+int PfWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
+    if (g_failWrites) return SQLITE_FULL;
+    return M(f)->xWrite(Real(f), buf, n, off);
+}
+int PfTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (g_failWrites) return SQLITE_FULL;
+    return M(f)->xTruncate(Real(f), size);
+}
+int PfSync(sqlite3_file* f, int flags) {
+    return M(f)->xSync(Real(f), flags);
+}
+int PfFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return M(f)->xFileSize(Real(f), size);
+}
+int PfLock(sqlite3_file* f, int level) {
+    return M(f)->xLock(Real(f), level);
+}
+int PfUnlock(sqlite3_file* f, int level) {
+    return M(f)->xUnlock(Real(f), level);
+}
+int PfCheckReservedLock(sqlite3_file* f, int* out) {
+    return M(f)->xCheckReservedLock(Real(f), out);
+}
+int PfFileControl(sqlite3_file* f, int op, void* arg) {
+    return M(f)->xFileControl(Real(f), op, arg);
+}
+int PfSectorSize(sqlite3_file* f) {
+    return M(f)->xSectorSize(Real(f));
+}
+int PfDeviceCharacteristics(sqlite3_file* f) {
+    return M(f)->xDeviceCharacteristics(Real(f));
+}
+int PfShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    if (g_failWrites && extend) return SQLITE_FULL;
+    return M(f)->iVersion >= 2 ? M(f)->xShmMap(Real(f), page, size, extend, out) : SQLITE_IOERR;
+}
+int PfShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return M(f)->iVersion >= 2 ? M(f)->xShmLock(Real(f), offset, n, flags) : SQLITE_IOERR;
+}
+void PfShmBarrier(sqlite3_file* f) {
+    if (M(f)->iVersion >= 2) M(f)->xShmBarrier(Real(f));
+}
+int PfShmUnmap(sqlite3_file* f, int deleteFlag) {
+    return M(f)->iVersion >= 2 ? M(f)->xShmUnmap(Real(f), deleteFlag) : SQLITE_OK;
+}
+int PfFetch(sqlite3_file* f, sqlite3_int64 off, int n, void** out) {
+    if (M(f)->iVersion >= 3) return M(f)->xFetch(Real(f), off, n, out);
+    *out = nullptr;
+    return SQLITE_OK;
+}
+int PfUnfetch(sqlite3_file* f, sqlite3_int64 off, void* p) {
+    return M(f)->iVersion >= 3 ? M(f)->xUnfetch(Real(f), off, p) : SQLITE_OK;
+}
+
+const sqlite3_io_methods kPassMethods = {3,
+                                         PfClose,
+                                         PfRead,
+                                         PfWrite,
+                                         PfTruncate,
+                                         PfSync,
+                                         PfFileSize,
+                                         PfLock,
+                                         PfUnlock,
+                                         PfCheckReservedLock,
+                                         PfFileControl,
+                                         PfSectorSize,
+                                         PfDeviceCharacteristics,
+                                         PfShmMap,
+                                         PfShmLock,
+                                         PfShmBarrier,
+                                         PfShmUnmap,
+                                         PfFetch,
+                                         PfUnfetch};
+
+int PvOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* pf = reinterpret_cast<PassFile*>(f);
+    pf->real = reinterpret_cast<sqlite3_file*>(pf + 1);
+    pf->real->pMethods = nullptr;
+    int rc = RealVfs()->xOpen(RealVfs(), name, pf->real, flags, outFlags);
+    pf->base.pMethods = pf->real->pMethods ? &kPassMethods : nullptr;
+    return rc;
+}
+int PvDelete(sqlite3_vfs*, const char* name, int syncDir) {
+    return RealVfs()->xDelete(RealVfs(), name, syncDir);
+}
+int PvAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+    return RealVfs()->xAccess(RealVfs(), name, flags, out);
+}
+int PvFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+    return RealVfs()->xFullPathname(RealVfs(), name, n, out);
+}
+void* PvDlOpen(sqlite3_vfs*, const char* name) {
+    return RealVfs()->xDlOpen(RealVfs(), name);
+}
+void PvDlError(sqlite3_vfs*, int n, char* out) {
+    RealVfs()->xDlError(RealVfs(), n, out);
+}
+void (*PvDlSym(sqlite3_vfs*, void* h, const char* sym))(void) {
+    return RealVfs()->xDlSym(RealVfs(), h, sym);
+}
+void PvDlClose(sqlite3_vfs*, void* h) {
+    RealVfs()->xDlClose(RealVfs(), h);
+}
+int PvRandomness(sqlite3_vfs*, int n, char* out) {
+    return RealVfs()->xRandomness(RealVfs(), n, out);
+}
+int PvSleep(sqlite3_vfs*, int us) {
+    return RealVfs()->xSleep(RealVfs(), us);
+}
+int PvCurrentTime(sqlite3_vfs*, double* out) {
+    return RealVfs()->xCurrentTime(RealVfs(), out);
+}
+int PvGetLastError(sqlite3_vfs*, int n, char* out) {
+    return RealVfs()->xGetLastError ? RealVfs()->xGetLastError(RealVfs(), n, out) : 0;
+}
+int PvCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
+    return RealVfs()->xCurrentTimeInt64(RealVfs(), out);
+}
+
+// The name to open files with: the pass-through VFS, registered once.
+const char* Vfs() {
+    static std::once_flag once;
+    static sqlite3_vfs vfs{};
+    std::call_once(once, [] {
+        sqlite3_vfs* real = RealVfs();
+        vfs.iVersion = 2;
+        vfs.szOsFile = static_cast<int>(sizeof(PassFile)) + real->szOsFile;
+        vfs.mxPathname = real->mxPathname;
+        vfs.zName = kVfsName;
+        vfs.xOpen = PvOpen;
+        vfs.xDelete = PvDelete;
+        vfs.xAccess = PvAccess;
+        vfs.xFullPathname = PvFullPathname;
+        vfs.xDlOpen = PvDlOpen;
+        vfs.xDlError = PvDlError;
+        vfs.xDlSym = PvDlSym;
+        vfs.xDlClose = PvDlClose;
+        vfs.xRandomness = PvRandomness;
+        vfs.xSleep = PvSleep;
+        vfs.xCurrentTime = PvCurrentTime;
+        vfs.xGetLastError = PvGetLastError;
+        vfs.xCurrentTimeInt64 = PvCurrentTimeInt64;
+        sqlite3_vfs_register(&vfs, 0);
+    });
+    return kVfsName;
+}
+
 class SqliteStore final : public SettingsStore {
   public:
     ~SqliteStore() override { Close(); }
@@ -56,27 +233,34 @@ class SqliteStore final : public SettingsStore {
     // Opens and loads the database; on failure returns the SQLite error code and fills `error`.
     int Load(const std::string& path, std::string* error) {
         path_ = path;
-        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc == SQLITE_OK) rc = Exec("PRAGMA journal_mode=WAL");
-        if (rc == SQLITE_OK) rc = Exec("PRAGMA synchronous=NORMAL");
-        if (rc == SQLITE_OK)
-            rc = Exec(
-                "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)");
-        if (rc == SQLITE_OK) rc = CheckIntegrity();
-        if (rc == SQLITE_OK) rc = ReadRows();
-        if (rc == SQLITE_OK)
-            rc = Prepare(
-                "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3) "
-                "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-                &upsert_);
-        if (rc == SQLITE_OK) rc = Prepare("DELETE FROM settings WHERE key = ?1", &delete_);
-        if (rc == SQLITE_OK) rc = Prepare("DELETE FROM settings", &deleteAll_);
-        if (rc != SQLITE_OK) {
-            *error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-            Close();
-            mirror_.clear();
-        }
+        std::map<std::string, Value> rows;
+        int rc = OpenReadWrite(path, &rows, error);
+        if (rc == SQLITE_OK) mirror_ = std::move(rows);
         return rc;
+    }
+
+    // The file is there but cannot be written now: its values are read as they are (read-only,
+    // or as an immutable file when even that fails), and opening it for writing is tried again
+    // with later writes. False when not even the values can be read.
+    bool LoadReadOnly(const std::string& path) {
+        path_ = path;
+        reopen_ = true;
+        lastAttempt_ = Clock::now();
+        sqlite3* db = nullptr;
+        const std::string immutable = "file:" + path + "?immutable=1";
+        for (auto [name, flags] : {std::pair{path, SQLITE_OPEN_READONLY},
+                                   std::pair{immutable, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI}}) {
+            std::map<std::string, Value> rows;
+            if (sqlite3_open_v2(name.c_str(), &db, flags, Vfs()) == SQLITE_OK &&
+                ReadRows(db, &rows) == SQLITE_OK) {
+                sqlite3_close(db);
+                mirror_ = std::move(rows);
+                return true;
+            }
+            sqlite3_close(db);
+            db = nullptr;
+        }
+        return false;
     }
 
     std::string GetString(const std::string& key) const override {
@@ -108,9 +292,8 @@ class SqliteStore final : public SettingsStore {
     void DeleteKey(const std::string& key) override {
         bool present = mirror_.erase(key) != 0;
         if (!present && !unsynced_.count(key)) return;
-        sqlite3_reset(delete_);
-        sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        Finish(delete_, key, "delete");
+        RetryIfDue();
+        WriteKey(key);
     }
 
     void DeleteAll() override {
@@ -119,13 +302,17 @@ class SqliteStore final : public SettingsStore {
         for (const auto& [k, v] : mirror_)
             keys.insert(k);
         mirror_.clear();
-        sqlite3_reset(deleteAll_);
-        if (Step(deleteAll_, "delete all settings")) {
-            unsynced_.clear();
-            ++writes_;
+        if (db_) {
+            sqlite3_reset(deleteAll_);
+            if (Step(deleteAll_, "delete all settings")) {
+                unsynced_.clear();
+                ++writes_;
+                return;
+            }
         } else {
-            unsynced_ = std::move(keys);
+            Failed("delete all settings", "the file cannot be written now");
         }
+        unsynced_ = std::move(keys);
     }
 
     std::vector<Entry> All() const override {
@@ -137,8 +324,64 @@ class SqliteStore final : public SettingsStore {
     }
 
     long long writeCount() const override { return writes_; }
+    bool openedDamaged() const override { return damaged_; }
+    void MarkDamaged() { damaged_ = true; }
+
+    bool Retry() override {
+        if (!db_ && reopen_) Reopen();
+        if (!db_) return unsynced_.empty();
+        // A copy: each write takes its key out of the set when it succeeds.
+        std::set<std::string> keys = unsynced_;
+        for (const std::string& k : keys)
+            if (!WriteKey(k)) break;
+        return unsynced_.empty();
+    }
 
   private:
+    using Clock = std::chrono::steady_clock;
+    // How long a failing disk is left alone before writes try it again.
+    static constexpr std::chrono::seconds kRetryAfter{2};
+
+    int OpenReadWrite(const std::string& path, std::map<std::string, Value>* rows, std::string* error) {
+        const bool memory = path.empty() || path == ":memory:";
+        int rc = sqlite3_open_v2(memory ? ":memory:" : path.c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, memory ? nullptr : Vfs());
+        if (rc == SQLITE_OK) rc = Exec("PRAGMA journal_mode=WAL");
+        if (rc == SQLITE_OK) rc = Exec("PRAGMA synchronous=NORMAL");
+        if (rc == SQLITE_OK)
+            rc = Exec(
+                "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, type INTEGER NOT NULL, value)");
+        if (rc == SQLITE_OK) rc = CheckIntegrity();
+        if (rc == SQLITE_OK) rc = ReadRows(db_, rows);
+        if (rc == SQLITE_OK)
+            rc = Prepare(
+                "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                &upsert_);
+        if (rc == SQLITE_OK) rc = Prepare("DELETE FROM settings WHERE key = ?1", &delete_);
+        if (rc == SQLITE_OK) rc = Prepare("DELETE FROM settings", &deleteAll_);
+        if (rc != SQLITE_OK) {
+            if (error) *error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            Close();
+        }
+        return rc;
+    }
+
+    // Opens the file for writing again; what is on disk comes back except the keys this run
+    // changed, which are written next.
+    void Reopen() {
+        lastAttempt_ = Clock::now();
+        std::map<std::string, Value> rows;
+        if (OpenReadWrite(path_, &rows, nullptr) != SQLITE_OK) return;
+        for (const std::string& k : unsynced_) {
+            rows.erase(k);
+            if (auto it = mirror_.find(k); it != mirror_.end()) rows[k] = it->second;
+        }
+        mirror_ = std::move(rows);
+        reopen_ = false;
+        LogInfo("Settings: " + path_ + " can be written again");
+    }
+
     int Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
     int Prepare(const char* sql, sqlite3_stmt** stmt) {
@@ -160,9 +403,9 @@ class SqliteStore final : public SettingsStore {
         return rc;
     }
 
-    int ReadRows() {
+    static int ReadRows(sqlite3* db, std::map<std::string, Value>* out) {
         sqlite3_stmt* stmt = nullptr;
-        int rc = Prepare("SELECT key, type, value FROM settings", &stmt);
+        int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &stmt, nullptr);
         if (rc != SQLITE_OK) return rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             const char* k = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -170,19 +413,19 @@ class SqliteStore final : public SettingsStore {
             int type = sqlite3_column_int(stmt, 1);
             if (type == TypeCode(Type::String)) {
                 const char* s = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-                mirror_[key] = std::string(s ? s : "", sqlite3_column_bytes(stmt, 2));
+                (*out)[key] = std::string(s ? s : "", sqlite3_column_bytes(stmt, 2));
             } else if (type == TypeCode(Type::Int)) {
                 sqlite3_int64 i = sqlite3_column_int64(stmt, 2);
                 if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) {
                     LogWarning("Settings: ignoring out-of-range integer for key " + key);
                     continue;
                 }
-                mirror_[key] = static_cast<int>(i);
+                (*out)[key] = static_cast<int>(i);
             } else if (type == TypeCode(Type::Float)) {
                 // SQLite keeps NaN as NULL.
-                mirror_[key] = sqlite3_column_type(stmt, 2) == SQLITE_NULL
-                                   ? std::numeric_limits<float>::quiet_NaN()
-                                   : static_cast<float>(sqlite3_column_double(stmt, 2));
+                (*out)[key] = sqlite3_column_type(stmt, 2) == SQLITE_NULL
+                                  ? std::numeric_limits<float>::quiet_NaN()
+                                  : static_cast<float>(sqlite3_column_double(stmt, 2));
             } else {
                 LogWarning("Settings: ignoring key " + key + " of unknown type " + std::to_string(type));
             }
@@ -199,28 +442,48 @@ class SqliteStore final : public SettingsStore {
     void Set(const std::string& key, Value value) {
         auto it = mirror_.find(key);
         if (it != mirror_.end() && SameValue(it->second, value) && !unsynced_.count(key)) return;
-        sqlite3_reset(upsert_);
-        sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(upsert_, 2, TypeCode(TypeOfValue(value)));
-        if (const auto* s = std::get_if<std::string>(&value))
-            sqlite3_bind_text(upsert_, 3, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-        else if (const int* i = std::get_if<int>(&value))
-            sqlite3_bind_int(upsert_, 3, *i);
-        else
-            sqlite3_bind_double(upsert_, 3, static_cast<double>(std::get<float>(value)));
         // The game goes on with the new value even if the disk refuses it.
         mirror_[key] = std::move(value);
-        Finish(upsert_, key, "save");
+        RetryIfDue();
+        WriteKey(key);
     }
 
-    // Runs a single-key write and tracks whether the database now matches the mirror for `key`.
-    void Finish(sqlite3_stmt* stmt, const std::string& key, const char* what) {
-        if (Step(stmt, std::string(what) + " setting " + key)) {
+    // Brings the database in line with the mirror for `key` (written, or deleted when absent).
+    bool WriteKey(const std::string& key) {
+        auto it = mirror_.find(key);
+        const bool del = it == mirror_.end();
+        if (!db_) {
+            unsynced_.insert(key);
+            Failed(std::string(del ? "delete" : "save") + " setting " + key,
+                   "the file cannot be written now");
+            return false;
+        }
+        sqlite3_stmt* stmt = del ? delete_ : upsert_;
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (!del) {
+            const Value& value = it->second;
+            sqlite3_bind_int(stmt, 2, TypeCode(TypeOfValue(value)));
+            if (const auto* s = std::get_if<std::string>(&value))
+                sqlite3_bind_text(stmt, 3, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+            else if (const int* i = std::get_if<int>(&value))
+                sqlite3_bind_int(stmt, 3, *i);
+            else
+                sqlite3_bind_double(stmt, 3, static_cast<double>(std::get<float>(value)));
+        }
+        if (Step(stmt, std::string(del ? "delete" : "save") + " setting " + key)) {
             unsynced_.erase(key);
             ++writes_;
-        } else {
-            unsynced_.insert(key);
+            return true;
         }
+        unsynced_.insert(key);
+        return false;
+    }
+
+    // Writes that failed are tried again with a later write, once the disk has been left alone a while.
+    void RetryIfDue() {
+        if (unsynced_.empty() || Clock::now() - lastAttempt_ < kRetryAfter) return;
+        Retry();
     }
 
     bool Step(sqlite3_stmt* stmt, const std::string& what) {
@@ -228,9 +491,27 @@ class SqliteStore final : public SettingsStore {
         std::string message = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        if (rc == SQLITE_DONE) return true;
-        LogError("Settings: cannot " + what + " in " + path_ + ": " + message);
+        if (rc == SQLITE_DONE) {
+            if (failing_) {
+                LogInfo("Settings: saved again in " + path_ + " after " + std::to_string(failures_) +
+                        " failed writes");
+                failing_ = false;
+                failures_ = 0;
+            }
+            return true;
+        }
+        Failed(what, message);
         return false;
+    }
+
+    // The first failure of a run of them is an error in the log; the rest are counted.
+    void Failed(const std::string& what, const std::string& message) {
+        lastAttempt_ = Clock::now();
+        ++failures_;
+        if (failing_) return;
+        failing_ = true;
+        LogError("Settings: cannot " + what + " in " + path_ + ": " + message +
+                 "; the value is kept and saved again later");
     }
 
     void Close() {
@@ -251,19 +532,20 @@ class SqliteStore final : public SettingsStore {
     // Keys whose last write failed: the database may still hold an older value.
     std::set<std::string> unsynced_;
     long long writes_ = 0;
+    bool damaged_ = false;
+    bool reopen_ = false;  // opened read-only: open for writing on a later try
+    bool failing_ = false;
+    long long failures_ = 0;
+    Clock::time_point lastAttempt_{};
 };
 
-// Errors that say nothing about the file's contents: moving it aside would lose good settings.
-bool IsEnvironmentError(int rc) {
+// Only these say the file's contents are bad. Anything else (a full disk, no permission, a lock,
+// an I/O error) is about the machine, and moving the file aside would lose good settings.
+bool IsDamage(int rc) {
     switch (rc & 0xff) {
-        case SQLITE_CANTOPEN:
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_NOMEM:
-        case SQLITE_PERM:
-        case SQLITE_READONLY:
-        case SQLITE_AUTH:
-        case SQLITE_FULL:
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_FORMAT:
             return true;
         default:
             return false;
@@ -293,9 +575,17 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path) {
     if (rc == SQLITE_OK) return store;
 
     const bool inMemory = path.empty() || path == ":memory:";
-    if (inMemory || IsEnvironmentError(rc) || !FileExists(path)) {
+    if (inMemory || !FileExists(path)) {
         LogError("Settings: cannot open " + path + ": " + error + "; settings will not be saved");
         return OpenInMemory();
+    }
+    if (!IsDamage(rc)) {
+        store = std::make_unique<SqliteStore>();
+        bool read = store->LoadReadOnly(path);
+        LogError("Settings: cannot write " + path + ": " + error +
+                 (read ? "; its values are used and saving is tried again later"
+                       : "; it is left as it is and opening it is tried again later"));
+        return store;
     }
 
     LogError("Settings: " + path + " is damaged (" + error + "); moving it to " + path + ".damaged");
@@ -305,8 +595,19 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path) {
                  MoveAside(path + "-shm", damaged + "-shm");
     if (moved) {
         store = std::make_unique<SqliteStore>();
-        if (store->Load(path, &error) == SQLITE_OK) return store;
+        if (store->Load(path, &error) == SQLITE_OK) {
+            store->MarkDamaged();
+            return store;
+        }
         LogError("Settings: cannot create " + path + ": " + error + "; settings will not be saved");
     }
-    return OpenInMemory();
+    auto memory = OpenInMemory();
+    static_cast<SqliteStore&>(*memory).MarkDamaged();
+    return memory;
 }
+
+namespace SettingsFaults {
+void FailWrites(bool fail) {
+    g_failWrites = fail;
+}
+}  // namespace SettingsFaults

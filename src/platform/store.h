@@ -20,8 +20,10 @@ class SettingsStore {
     };
 
     // Opens (creating if needed) the database at `path`; ":memory:" keeps it in memory.
-    // A database that cannot be opened or read is logged, moved aside as "<path>.damaged" and
-    // replaced by a new empty one, so the game always has a store.
+    // A database whose contents are damaged is logged, moved aside as "<path>.damaged" and
+    // replaced by a new empty one, so the game always has a store. A database that cannot be
+    // written (a full disk, no permission) is not damage: its values are read as they are, and
+    // writes that fail are kept in memory, logged and tried again later.
     static std::unique_ptr<SettingsStore> Open(const std::string& path);
     virtual ~SettingsStore() = default;
 
@@ -41,7 +43,17 @@ class SettingsStore {
     virtual std::vector<Entry> All() const = 0;
     // Number of writes that reached the database (skipped no-op writes are not counted).
     virtual long long writeCount() const = 0;
+    // The file could not be read when it was opened and was moved aside: the store began empty.
+    virtual bool openedDamaged() const { return false; }
+    // Tries the writes that failed again now (they are also retried by later writes, at most
+    // every few seconds). True when nothing is left unsaved.
+    virtual bool Retry() { return true; }
 };
+
+// Tests: every write to a settings file fails as on a full disk until set back to false.
+namespace SettingsFaults {
+void FailWrites(bool fail);
+}
 
 // The current runtime's store, in the style of a player-preferences API.
 namespace Prefs {

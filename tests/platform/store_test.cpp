@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/log.h"
@@ -349,3 +350,55 @@ TEST_F(StoreTest, FailedDeleteAllIsRetried) {
 }
 
 }  // namespace
+
+// A full disk: the same store code, with every write refused as the disk refuses it.
+class FullDisk {
+  public:
+    FullDisk() { SettingsFaults::FailWrites(true); }
+    ~FullDisk() { SettingsFaults::FailWrites(false); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
+TEST_F(StoreTest, AFullDiskLosesNothingStoredAndSavesOnceThereIsRoom) {
+    {
+        auto store = SettingsStore::Open(path_);
+        store->SetInt("score", 120);
+        store->SetFloat("diamon", 75.0f);
+        store->SetString("tut", "tut");
+    }
+    struct Case {
+        const char* name;
+        bool fullAtOpen;
+        int score, level;
+    } cases[] = {{"full when the game starts", true, 130, 9}, {"full while it runs", false, 140, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SettingsStore> store;
+        {
+            std::optional<FullDisk> full;
+            if (c.fullAtOpen) full.emplace();
+            Log::ClearRecent();
+            store = SettingsStore::Open(path_);
+            if (!full) full.emplace();
+            EXPECT_FALSE(Files::Exists(path_ + ".damaged")) << "a full disk is not damage";
+            EXPECT_FALSE(store->openedDamaged());
+            EXPECT_EQ(store->GetString("tut"), "tut") << "what is stored is still read";
+            EXPECT_EQ(store->GetFloat("diamon"), 75.0f);
+            store->SetInt("score", c.score);
+            store->SetInt("level", c.level);
+            store->DeleteKey("diamon");
+            EXPECT_TRUE(LoggedError()) << "a failed write is an error in the log";
+            EXPECT_EQ(store->GetInt("score"), c.score) << "the game goes on with its values";
+            EXPECT_FALSE(store->Retry()) << "still full";
+        }
+        EXPECT_TRUE(store->Retry()) << "room again: what was kept is saved";
+        store.reset();
+        auto reopened = SettingsStore::Open(path_);
+        EXPECT_EQ(reopened->GetInt("score"), c.score);
+        EXPECT_EQ(reopened->GetInt("level"), c.level);
+        EXPECT_FALSE(reopened->HasKey("diamon"));
+        EXPECT_EQ(reopened->GetString("tut"), "tut");
+        reopened->SetFloat("diamon", 75.0f);
+    }
+}
