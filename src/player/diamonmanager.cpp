@@ -28,24 +28,31 @@ std::string DiamonManager::Format(float balance) {
 }
 
 void DiamonManager::ShowBalance() {
-    if (diamonText) diamonText->text = Format(diamon());
+    if (diamonText) diamonText->text = Format(counting_ ? shown_ : diamon());
 }
 
 void DiamonManager::DiamonAdd(float Value) {
     RestartAnimation("diamonadd");
     RT().routines.StopAll(this);
-    // Snap an earlier count to its end so its whole amount is stored before this one starts.
     if (RunDiamonTween.IsActive()) RunDiamonTween.Complete();
     RunDiamonTween = TweenRef();
 
-    const float target = diamon() + Value;
+    const float from = diamon();
+    const float target = from + Value;
+    diamon(target);
+    shown_ = from;
+    counting_ = true;
     Ref<DiamonManager> self(this);
     RunDiamonTween = Tweens::Float(
-                         gameObject(), [] { return Prefs::GetFloat(kKey); },
-                         [](float v) { Prefs::SetFloat(kKey, v); }, target, kCountSeconds)
+                         gameObject(), [self] { return self ? self->shown_ : 0.0f; },
+                         [self](float v) {
+                             if (self) self->shown_ = v;
+                         },
+                         target, kCountSeconds)
                          .SetEase(Ease::Linear)
                          .OnComplete([self] {
                              if (!self) return;
+                             self->counting_ = false;
                              self->ShowBalance();
                              RT().routines.StopAll(self.get());
                          });

@@ -1,8 +1,9 @@
 // The diamond balance and its counter on the game screen.
 //
 // The balance is a float in the settings store under "diamon"; there is no in-memory copy. Every
-// change goes through DiamonAdd, which counts the stored and shown balance to the new value over
-// one second, refreshing the text at 20 Hz rather than every frame.
+// change goes through DiamonAdd, which stores the new balance at once and counts the shown number
+// to it over one second, refreshing the text at 20 Hz rather than every frame. The store never
+// holds a number of the count: a game closed mid-count keeps the whole amount.
 #pragma once
 
 #include <string>
@@ -22,7 +23,7 @@ class DiamonManager : public Component {
     Button* diamonButton = nullptr;
     // Set by the callers that pay diamonds ("+" and the amount); never written here.
     Text* diamonaddinfor = nullptr;
-    // The running count, or none.
+    // The running count of the shown number, or none.
     TweenRef RunDiamonTween;
 
     // The stored balance, read and written directly: no animation, no display update.
@@ -31,11 +32,12 @@ class DiamonManager : public Component {
 
     void Awake() override;
     void Start() override;
-    // Changes the balance by `Value` (negative to spend), animated; a running count is completed
-    // first so no earlier add is lost. Callers check the balance before spending.
+    // Changes the stored balance by `Value` (negative to spend) and counts the shown number to it;
+    // a running count is completed first. Callers check the balance before spending.
     void DiamonAdd(float Value);
     void OpenButton(bool value);
-    // Shows the stored balance every 0.05 s until the counter's routines are stopped.
+    // Shows the balance (the counted number while a count runs) every 0.05 s until the counter's
+    // routines are stopped.
     Routine RunNumber();
 
     // The balance as shown: truncated toward zero, plain decimal.
@@ -43,4 +45,6 @@ class DiamonManager : public Component {
 
   private:
     void ShowBalance();
+    float shown_ = 0;  // the number on its way to the balance
+    bool counting_ = false;
 };

@@ -36,31 +36,27 @@ TEST_F(Counter, ShowsTheStoredBalanceWhenItAppears) {
 }
 
 // The store moves every frame; the text follows at 20 Hz, not every frame.
-TEST_F(Counter, AddCountsUpOverOneSecondRefreshingTheTextAt20Hz) {
+TEST_F(Counter, AddStoresTheBalanceAtOnceAndCountsTheShownNumberOverOneSecondAt20Hz) {
     Begin(10);
     DM().DiamonAdd(1000);
-    EXPECT_EQ(Stored(), 10.0f);  // counting starts with the next frame
-    std::vector<float> stored;
+    EXPECT_EQ(Stored(), 1010.0f) << "the store holds the real balance, never a number of the count";
+    std::vector<int> shown;
     std::vector<int> changeFrames;
     std::string last = Shown();
     for (int f = 1; f <= kFps + 12; ++f) {
         session().Frame();
-        stored.push_back(Stored());
+        shown.push_back(std::stoi(Shown()));
+        EXPECT_EQ(Stored(), 1010.0f) << "frame " << f;
         if (Shown() != last) {
             changeFrames.push_back(f);
             last = Shown();
         }
     }
-    EXPECT_EQ(stored.back(), 1010.0f);
     EXPECT_EQ(Shown(), "1010");
-    for (size_t i = 1; i < stored.size(); ++i)
-        EXPECT_GE(stored[i], stored[i - 1]) << "frame " << i + 1;
-    EXPECT_NEAR(stored[kFps / 2 - 1], 510, 40);  // linear: half way at half a second
-    EXPECT_LT(stored[kFps - 8], 1010.0f);        // still counting shortly before the second is up
-    int storeSteps = 0;
-    for (size_t i = 1; i < stored.size(); ++i)
-        storeSteps += stored[i] != stored[i - 1];
-    EXPECT_GE(storeSteps, kFps - 5);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GE(shown[i], shown[i - 1]) << "frame " << i + 1;
+    EXPECT_NEAR(shown[kFps / 2 - 1], 510, 60);  // linear: half way at half a second
+    EXPECT_LT(shown[kFps - 8], 1010);           // still counting shortly before the second is up
     ASSERT_GE(changeFrames.size(), 15u);
     EXPECT_LE(changeFrames.size(), 22u);
     for (size_t i = 1; i + 1 < changeFrames.size(); ++i)
@@ -70,6 +66,15 @@ TEST_F(Counter, AddCountsUpOverOneSecondRefreshingTheTextAt20Hz) {
     rt().store().SetFloat("diamon", 3);
     Frames(10);
     EXPECT_EQ(Shown(), "1010");
+}
+
+TEST_F(Counter, AGameClosedMidCountKeepsTheWholeAmount) {
+    Begin(40);
+    DM().DiamonAdd(25);
+    Wait(0.4);
+    ASSERT_LT(std::stoi(Shown()), 65) << "still counting";
+    Restart();
+    EXPECT_EQ(rt().store().GetFloat("diamon"), 65.0f);
 }
 
 // Every add lands in full, whatever is running when it is made.
@@ -108,21 +113,21 @@ TEST_F(Counter, AddsInARowSumExactly) {
 
 TEST_F(Counter, ASecondAddFirstSnapsTheRunningCountToItsEnd) {
     Begin(0);
-    DM().DiamonAdd(5);
+    DM().DiamonAdd(50);
     Wait(0.3);
-    ASSERT_GT(Stored(), 0.0f);
-    ASSERT_LT(Stored(), 5.0f);
+    ASSERT_GT(std::stoi(Shown()), 0);
+    ASSERT_LT(std::stoi(Shown()), 50);
     TweenRef first = DM().RunDiamonTween;
-    DM().DiamonAdd(5);
+    DM().DiamonAdd(50);
     EXPECT_FALSE(first.IsActive());
-    EXPECT_EQ(Stored(), 5.0f);  // the first add is stored in full at once
-    EXPECT_EQ(Shown(), "5");
+    EXPECT_EQ(Shown(), "50") << "the first count ends at once";
+    EXPECT_EQ(Stored(), 100.0f);
     EXPECT_TRUE(DM().RunDiamonTween.IsActive());
     // The second counts on from there over its own full second.
     Wait(0.5);
-    EXPECT_NEAR(Stored(), 7.5f, 0.3f);
+    EXPECT_NEAR(std::stoi(Shown()), 75, 5);
     Wait(0.6);
-    EXPECT_EQ(Stored(), 10.0f);
+    EXPECT_EQ(Shown(), "100");
 }
 
 TEST_F(Counter, CompletingTheRunningCountStoresTheWholeAmount) {
@@ -137,16 +142,13 @@ TEST_F(Counter, CompletingTheRunningCountStoresTheWholeAmount) {
     EXPECT_EQ(Shown(), "50") << "the refresh must stop with the count";
 }
 
-TEST_F(Counter, MidCountTheTextShowsTheTruncatedStoredValue) {
+TEST_F(Counter, MidCountTheTextShowsTheCountTruncated) {
     Begin(12);
     DM().DiamonAdd(1);
-    // Samples right after a refresh: the text is the stored value of that moment, truncated.
-    for (int f = 0; f < kFps; ++f) {
-        std::string before = Shown();
+    // A count from 12 to 13 passes 12.x: the text shows 12 until it is done.
+    for (int f = 0; f < kFps - 6; ++f) {
         session().Frame();
-        if (Shown() != before) {
-            EXPECT_EQ(Shown(), DiamonManager::Format(Stored()));
-        }
+        EXPECT_EQ(Shown(), "12") << "frame " << f;
     }
     Wait(0.2);
     EXPECT_EQ(Shown(), "13");
