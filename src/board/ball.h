@@ -31,6 +31,10 @@ class Ball : public Component {
     void OnCollisionEnter2D(const Collision2D& collision) override;
     void OnTriggerEnter2D(BoxCollider& other) override;
 
+    // The number a merge makes of `number`, and `number` raised by a chain's bonus: both stop at
+    // the largest number a game can reach rather than overflow.
+    static int Next(int number);
+    static int Raised(int number, int by);
     // Freezes horizontal position and rotation, so the ball only falls straight down.
     static void Freeze(Object& ballObject);
     Body& body() const { return *gameObject().GetComponent<Body>(); }

@@ -104,7 +104,10 @@ Routine Gamecontroll::DrawBall(int Value, float timeDelay) {
 void Gamecontroll::CheckDeleteBall() {
     LogInfo("MaxBallID " + std::to_string(MaxBallID));
     int threshold = Threshold();
-    if (MaxBallID >= threshold) IDballdelete = MaxBallID - threshold;
+    // A threshold from the remote settings may be anything: the difference is taken without overflow.
+    if (MaxBallID >= threshold)
+        IDballdelete =
+            static_cast<int>(std::min<long long>(static_cast<long long>(MaxBallID) - threshold, MaxBallID));
     if (IDballdelete < 0) IDballdelete = 0;
     LogInfo("IDballdelete " + std::to_string(IDballdelete));
     IDballdeleteDic.clear();

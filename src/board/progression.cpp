@@ -5,6 +5,7 @@
 #include "board/boardevents.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
+#include "board/savedboard.h"
 #include "platform/log.h"
 #include "player/datacontroll.h"
 #include "player/diamonmanager.h"
@@ -27,13 +28,18 @@ bool RaiseLevel(int id) {
 }  // namespace
 
 bool Gamecontroll::CongratulationFlag(int previousMax, int id) {
-    for (int i = previousMax; i <= id - 1; ++i)
-        if (i % 5 == 0) return true;
-    return false;
+    // Some multiple of 5 in previousMax .. id - 1: the first one at or above previousMax.
+    long long lo = previousMax, hi = static_cast<long long>(id) - 1;
+    long long first = lo % 5 == 0 ? lo : lo + (lo > 0 ? 5 - lo % 5 : -(lo % 5));
+    return first <= hi;
 }
 
 void Gamecontroll::AddBall(int ID) {
     LogInfo("MaxBallID " + std::to_string(MaxBallID));
+    if (ID < 1 || ID > SavedBoard::kMaxBallNumber) {
+        LogWarning("AddBall: no ball is numbered " + std::to_string(ID));
+        return;
+    }
     bool inPool = std::find(numberValue.begin(), numberValue.end(), ID - 3) != numberValue.end();
     if (!inPool && ID >= 4 && ID - 3 > IDballdelete) {
         numberValue.push_back(ID - 3);
@@ -75,7 +81,7 @@ void Gamecontroll::Addcombo(Ball& ball) {
 }
 
 Routine Gamecontroll::ComboDisplay(int value) {
-    Score += value;
+    AddScore(value);
     if (Score > Prefs::GetInt("hightestscore")) {
         Prefs::SetInt("hightestscore", Score);
         BoardEvents::Get().bestScoreChanged.Emit();
@@ -127,7 +133,7 @@ Routine Gamecontroll::BallDownComboIE(Ref<Ball> ball) {
     co_await WaitSeconds(0.25);
     if (BallDownCombovalue >= 2 && ball) {
         Ball& b = *ball;
-        if (c <= 6) b.IDBall += c - 1;
+        if (c <= 6) b.IDBall = Ball::Raised(b.IDBall, c - 1);
         AddBall(b.IDBall);
         Tweens::Scale(b.gameObject(), 1.5f, time).OnComplete([ball, t = time] {
             if (!ball) return;

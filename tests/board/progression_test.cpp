@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -149,8 +151,17 @@ TEST(ProgressionRulesTest, CongratulationFlag) {
     struct Case {
         int previous, id;
         bool flag;
-    } cases[] = {{0, 7, true},   {10, 11, true},  {11, 12, false},
-                 {12, 16, true}, {16, 19, false}, {19, 20, false}};
+    } cases[] = {{0, 7, true},
+                 {10, 11, true},
+                 {11, 12, false},
+                 {12, 16, true},
+                 {16, 19, false},
+                 {19, 20, false},
+                 {-3, -1, false},
+                 {-3, 1, true},
+                 {0, INT_MAX, true},
+                 {INT_MIN, INT_MIN, false},
+                 {INT_MAX, INT_MAX, false}};
     for (const auto& c : cases)
         EXPECT_EQ(Gamecontroll::CongratulationFlag(c.previous, c.id), c.flag) << c.previous << " -> " << c.id;
 }
