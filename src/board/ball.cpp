@@ -1,10 +1,13 @@
 #include "board/ball.h"
 
+#include <algorithm>
+
 #include "board/boardevents.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/objectpooler.h"
 #include "board/poolball.h"
+#include "board/savedboard.h"
 #include "platform/particles.h"
 #include "player/datacontroll.h"
 
@@ -31,7 +34,7 @@ void PlayAddEffect(Vec3 at) {
 }
 
 void AddScore(int amount) {
-    G().Score += amount;
+    G().AddScore(amount);
     BoardEvents::Get().scoreChanged.Emit(G().Score);
 }
 
@@ -45,6 +48,15 @@ const BallSkin* Skin() {
 }  // namespace
 
 long long Ball::mergeCount = 0;
+
+int Ball::Next(int number) {
+    return number >= SavedBoard::kMaxBallNumber ? SavedBoard::kMaxBallNumber : number + 1;
+}
+
+int Ball::Raised(int number, int by) {
+    return static_cast<int>(
+        std::min<long long>(static_cast<long long>(number) + by, SavedBoard::kMaxBallNumber));
+}
 
 void Ball::Awake() {
     BallText = gameObject().GetComponentInChildren<Text>();
@@ -114,7 +126,7 @@ void Ball::OnTriggerEnter2D(BoxCollider& other) {
 void Ball::LandingMerge(Ball& upper) {
     if (!Gamecontroll::instance) return;
     ++mergeCount;
-    int n = IDBall + 1;
+    int n = Next(IDBall);
     IDBall = n;
     Play(BoardSound::Hop);
     Columcontroll* col = ColumnOf(*this);
@@ -172,7 +184,7 @@ void Ball::FallingMerge(Ball& lower) {
     RT().routines.Stop(ReturnCanChoiseCo);
     ReturnCanChoiseCo = {};
     ++mergeCount;
-    int n = lower.IDBall + 1;
+    int n = Next(lower.IDBall);
     lower.IDBall = n;
     Play(BoardSound::Hop);
     Columcontroll* col = ColumnOf(*this);

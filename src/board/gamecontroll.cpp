@@ -1,9 +1,13 @@
 #include "board/gamecontroll.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "board/ball.h"
 #include "board/boardevents.h"
 #include "board/columcontroll.h"
 #include "board/poolball.h"
+#include "platform/log.h"
 #include "player/datacontroll.h"
 #include "services/bridgecontroller.h"
 
@@ -15,6 +19,10 @@ void Gamecontroll::Awake() {
     oldballs.clear();
     ClaimSingleInstance(instance, *this);  // the remaining steps run either way
     Score = DataControll::instance ? DataControll::instance->Score() : Prefs::GetInt("score");
+    if (Score < 0) {
+        LogWarning("stored score " + std::to_string(Score) + " is negative; the game goes on from 0");
+        Score = 0;
+    }
     if (BridgeController::instance) {
         auto& bridge = *BridgeController::instance;
         if (bridge.levelconditional() == 0) bridge.levelconditional(1);
@@ -34,18 +42,33 @@ void Gamecontroll::Start() {
     moveBall = false;
     for (const char* id : {"colum", "infoingame", "drawbtn", "lumcayduoi"})
         RestartAnimation(id);
-    if (Prefs::GetString("tut") != "tut") {
+    bool firstRun = Prefs::GetString("tut") != "tut";
+    // Settings that could not be read were moved aside and start empty: that is not a new player
+    // when the saved board is intact, and the board is what they would lose.
+    bool rescue = firstRun && RT().store().openedDamaged() && !oldballs.empty();
+    if (rescue)
+        LogWarning("settings were damaged: the saved board is restored instead of the first-run board");
+    if (firstRun) {
         // The skill prices and the sound switches take their first values.
         BoardEvents::Get().firstLaunch.Emit();
         if (DataControll::instance) DataControll::instance->Tutfirttime("tut");
-        RunTut();
+        if (rescue)
+            DrawoldBall();
+        else
+            RunTut();
     } else if (DataControll::instance && DataControll::instance->PlayAgain() == "true") {
+        // "Playagain" stays "true": the game is under way from its first frame, so closing it during
+        // the restore keeps the board for the next start.
         DrawoldBall();
-        DataControll::instance->PlayAgain("false");
     } else {
         Draw(3, 3, 0.5f);
     }
     IDballdelete = 1;
+}
+
+void Gamecontroll::AddScore(int amount) {
+    long long sum = static_cast<long long>(Score) + amount;
+    Score = static_cast<int>(std::clamp<long long>(sum, 0, std::numeric_limits<int>::max()));
 }
 
 Columcontroll& Gamecontroll::ColumAt(int index) const {

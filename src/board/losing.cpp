@@ -235,6 +235,7 @@ void Gamecontroll::ResetGameValues() {
     maxValueOldball = 3;
     IDballdelete = 1;
     if (DataControll* data = DataControll::instance.get()) {
+        data->ForgetPendingSave();
         data->Score(0);
         data->Level(0);
         data->PlayAgain("false");

@@ -1,10 +1,7 @@
 // Rebuilding a saved board row by row, bottom first.
-#include <algorithm>
-
 #include "board/ball.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
-#include "platform/log.h"
 #include "player/datacontroll.h"
 
 void Gamecontroll::DrawoldBall() {
@@ -25,30 +22,34 @@ void Gamecontroll::AddValueOldBall() {
 }
 
 Routine Gamecontroll::DrawOldBallIE(int Value, float timeDelay) {
-    co_await WaitSeconds(timeDelay);
-    // Records that match no column and row would keep the passes going for ever; a pass that
-    // places nothing ends the restore, so a damaged file never leaves the board locked.
-    bool placedInPass = true;
-    while (Value >= 1 && placedInPass) {
-        placedInPass = false;
-        for (int r = 0; r <= maxBall; ++r) {
-            for (size_t c = 0; c < Colum.size(); ++c) {
-                Columcontroll& col = ColumAt(static_cast<int>(c));
-                for (const OldBall& rec : oldballs) {
-                    if (Value <= 0) break;
-                    if (rec.IDrow != r || rec.IDColum != col.IDColum) continue;
-                    if (Ball* b = PlaceBall(col, rec.IDBall)) b->IDrow = rec.IDrow;
-                    placedInPass = true;
-                    --Value;
-                    StartCheckLost();
-                    if (Value == 0) DrawActive = false;
-                    co_await WaitSeconds(0.02);
-                }
-            }
-            co_await WaitSeconds(0.3);
+    // However the restore ends (done, or stopped by a run-out or a new game), the board file is
+    // written again from then on.
+    struct ReleaseFile {
+        ~ReleaseFile() {
+            if (DataControll::instance) DataControll::instance->HoldBoardFile(false);
         }
+    } release;
+    co_await WaitSeconds(timeDelay);
+    // The loader keeps only records that fit the board, so one pass over the rows places each
+    // exactly once.
+    for (int r = 0; r <= maxBall; ++r) {
+        for (size_t c = 0; c < Colum.size(); ++c) {
+            Columcontroll& col = ColumAt(static_cast<int>(c));
+            for (const OldBall& rec : oldballs) {
+                if (Value <= 0) break;
+                if (rec.IDrow != r || rec.IDColum != col.IDColum || col.Count() >= maxBall) continue;
+                if (Ball* b = PlaceBall(col, rec.IDBall)) {
+                    b->IDrow = rec.IDrow;
+                    b->ChangeColor();  // the look of the row it was saved in
+                }
+                --Value;
+                StartCheckLost();
+                if (Value == 0) DrawActive = false;
+                co_await WaitSeconds(0.02);
+            }
+        }
+        co_await WaitSeconds(0.3);
     }
-    if (Value > 0) LogWarning("saved board: " + std::to_string(Value) + " records match no column and row");
     // Also when there was nothing to place, picking must come back.
     DrawActive = false;
     if (DataControll::instance) DataControll::instance->HoldBoardFile(false);

@@ -1,5 +1,7 @@
 #include "board/savedboard.h"
 
+#include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace SavedBoard {
@@ -47,6 +49,63 @@ std::vector<DataBall> Read(const std::string& text, std::string* error) {
         out.push_back(b);
     }
     return out;
+}
+
+namespace {
+std::string Describe(const DataBall& b) {
+    return "IDBall " + std::to_string(b.IDBall) + ", IDColum " + std::to_string(b.IDColum) + ", IDrow " +
+           std::to_string(b.IDrow);
+}
+bool NumberInRange(int n) {
+    return n >= 1 && n <= kMaxBallNumber;
+}
+}  // namespace
+
+std::vector<DataBall> Placeable(const std::vector<DataBall>& records, Shape shape,
+                                std::vector<std::string>* dropped) {
+    auto drop = [&](size_t i, const std::string& why) {
+        if (dropped)
+            dropped->push_back("record " + std::to_string(i + 1) + " (" + Describe(records[i]) + ") " + why);
+    };
+    // Indices of the records that are sound on their own, then each column's lowest rows first.
+    std::vector<size_t> sound;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const DataBall& b = records[i];
+        if (!NumberInRange(b.IDBall))
+            drop(i, "has a number outside 1 to " + std::to_string(kMaxBallNumber));
+        else if (b.IDColum < 0 || b.IDColum >= shape.columns)
+            drop(i, "names no column");
+        else if (b.IDrow < 0 || b.IDrow > shape.capacity)
+            drop(i, "has a row outside 0 to " + std::to_string(shape.capacity));
+        else
+            sound.push_back(i);
+    }
+    std::stable_sort(sound.begin(), sound.end(),
+                     [&](size_t a, size_t b) { return records[a].IDrow < records[b].IDrow; });
+    std::map<int, int> perColumn;
+    std::vector<bool> keep(records.size(), false);
+    for (size_t i : sound) {
+        if (++perColumn[records[i].IDColum] > shape.capacity)
+            drop(i, "is beyond the column's " + std::to_string(shape.capacity) + " balls");
+        else
+            keep[i] = true;
+    }
+    std::vector<DataBall> out;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (keep[i]) out.push_back(records[i]);
+    return out;
+}
+
+std::string Problem(const std::vector<DataBall>& board, Shape shape) {
+    std::vector<int> height(static_cast<size_t>(std::max(shape.columns, 0)), 0);
+    for (const DataBall& b : board) {
+        if (!NumberInRange(b.IDBall)) return "a number out of range (" + Describe(b) + ")";
+        if (b.IDColum < 0 || b.IDColum >= shape.columns) return "no such column (" + Describe(b) + ")";
+        int& h = height[static_cast<size_t>(b.IDColum)];
+        if (b.IDrow != h + 1) return "rows out of order in a column (" + Describe(b) + ")";
+        if (++h > shape.capacity) return "a column over capacity (" + Describe(b) + ")";
+    }
+    return "";
 }
 
 }  // namespace SavedBoard

@@ -2,8 +2,12 @@
 
 #include "platform/files.h"
 
-BackgroundFileWriter::BackgroundFileWriter(std::string path, std::function<void(const std::string&)> onError)
-    : path_(std::move(path)), onError_(std::move(onError)), worker_([this] { Run(); }) {}
+BackgroundFileWriter::BackgroundFileWriter(std::string path, std::function<void(const std::string&)> onError,
+                                           std::function<void()> onRecovered)
+    : path_(std::move(path)),
+      onError_(std::move(onError)),
+      onRecovered_(std::move(onRecovered)),
+      worker_([this] { Run(); }) {}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
     {
@@ -36,6 +40,11 @@ long long BackgroundFileWriter::written() const {
     return written_;
 }
 
+long long BackgroundFileWriter::failures() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failures_;
+}
+
 void BackgroundFileWriter::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -47,12 +56,18 @@ void BackgroundFileWriter::Run() {
         lock.unlock();
         std::string text = make();
         std::string error;
-        // The rename keeps the file whole; a flush to the disk per frame would cost more than it saves.
-        bool ok = Files::WriteAtomic(path_, text, &error, false);
-        if (!ok && onError_) onError_(error);
+        // Flushed to the disk before the rename: off the frame thread, and coalesced, it costs
+        // nothing the player sees, and a power cut then still leaves the old file or the new one.
+        bool ok = Files::WriteAtomic(path_, text, &error, true);
+        if (!ok && !failing_ && onError_) onError_(error);
+        if (ok && failing_ && onRecovered_) onRecovered_();
+        failing_ = !ok;
         lock.lock();
         busy_ = false;
-        if (ok) ++written_;
+        if (ok)
+            ++written_;
+        else
+            ++failures_;
         idle_.notify_all();
     }
     busy_ = false;

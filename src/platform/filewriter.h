@@ -1,6 +1,7 @@
 // Writes one file in the background, newest contents first: a frame hands over the text and goes
-// on; the worker replaces the file atomically. A newer text waiting replaces an older one that
-// was not written yet, so the file is always some complete recent version.
+// on; the worker replaces the file atomically (a new file, flushed to the disk, renamed over the
+// old one, which stays until the new one is complete). A newer text waiting replaces an older one
+// that was not written yet, so the file is always some complete recent version.
 #pragma once
 
 #include <condition_variable>
@@ -12,8 +13,10 @@
 
 class BackgroundFileWriter {
   public:
-    // `onError` runs on the worker with the reason when a write fails.
-    explicit BackgroundFileWriter(std::string path, std::function<void(const std::string&)> onError = {});
+    // `onError` runs on the worker with the reason when a write fails, once for a run of failures;
+    // `onRecovered` when a write succeeds again after one.
+    explicit BackgroundFileWriter(std::string path, std::function<void(const std::string&)> onError = {},
+                                  std::function<void()> onRecovered = {});
     ~BackgroundFileWriter();  // writes what is pending, then stops
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;
     BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
@@ -24,15 +27,19 @@ class BackgroundFileWriter {
     // Blocks until everything submitted so far is on disk (or failed).
     void Wait();
     long long written() const;
+    // Writes that failed so far; the caller decides when to submit again.
+    long long failures() const;
 
   private:
     void Run();
     std::string path_;
     std::function<void(const std::string&)> onError_;
+    std::function<void()> onRecovered_;
+    bool failing_ = false;  // worker only
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::optional<std::function<std::string()>> pending_;
     bool busy_ = false, stop_ = false;
-    long long written_ = 0;
+    long long written_ = 0, failures_ = 0;
     std::thread worker_;
 };

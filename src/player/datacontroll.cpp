@@ -1,6 +1,7 @@
 #include "player/datacontroll.h"
 
 #include "board/ball.h"
+#include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
 #include "board/savedboard.h"
@@ -37,8 +38,7 @@ void DataControll::WaitForBoardFile() {
 }
 
 void DataControll::SaveData() {
-    Score(Gamecontroll::instance ? Gamecontroll::instance->Score : 0);
-    PlayAgain("true");
+    progressDirty_ = true;
     SaveDataBall();
 }
 
@@ -46,39 +46,95 @@ void DataControll::SaveDataBall() {
     boardDirty_ = true;
 }
 
-void DataControll::FlushBoard() {
-    if (held_ || !HasRuntime()) return;
-    Ballclone record;
-    if (PoolBall::poolball) {
-        record.balls.reserve(PoolBall::poolball->BallActive.size());
-        for (const Ref<Object>& o : PoolBall::poolball->BallActive) {
-            if (!o) continue;
-            const Ball* b = o->GetComponent<Ball>();
-            record.balls.emplace_back(b->IDBall, b->IDColum, b->IDrow);
-        }
-    }
-    // Comparing the records is cheap; only a changed board is written.
-    bool changed = !writtenKnown_ || record.balls != written_;
-    if (!changed && !boardDirty_) return;
+void DataControll::ForgetPendingSave() {
+    progressDirty_ = false;
     boardDirty_ = false;
-    if (!changed) return;
+    held_ = true;  // the old game's board must not be written over the new game's values
+}
+
+std::vector<DataBall> DataControll::BoardPicture() {
+    std::vector<DataBall> out;
+    Gamecontroll* g = Gamecontroll::instance.get();
+    if (!g) return out;
+    const Object* held = g->BallChoise.get();
+    const Object* from = g->CollumGet.get();
+    for (size_t i = 0; i < g->Colum.size(); ++i) {
+        const Columcontroll& col = g->ColumAt(static_cast<int>(i));
+        int row = 0;
+        for (const Ref<Object>& o : col.Balllist)
+            if (o) out.emplace_back(o->GetComponent<Ball>()->IDBall, col.IDColum, ++row);
+        // A lifted ball, or one on its way to another column, belongs where it came from until it lands.
+        if (held && from == &col.gameObject())
+            out.emplace_back(held->GetComponent<Ball>()->IDBall, col.IDColum, ++row);
+    }
+    return out;
+}
+
+bool DataControll::BoardSettled() {
+    Gamecontroll* g = Gamecontroll::instance.get();
+    if (!g) return false;
+    for (size_t i = 0; i < g->Colum.size(); ++i) {
+        const Columcontroll& col = g->ColumAt(static_cast<int>(i));
+        // An equal ball dropped onto a full column stands there until the merge takes it.
+        if (col.mergesRunning > 0 || col.Count() > g->maxBall) return false;
+    }
+    return true;
+}
+
+void DataControll::FlushBoard() {
+    if (!HasRuntime() || held_ || !Gamecontroll::instance) return;
+    if (!BoardSettled()) return;  // the marks stay; a later frame saves the settled board
     if (!writer_)
         writer_ = std::make_unique<BackgroundFileWriter>(
             Paths::DataFile(SavedBoard::kFileName),
-            [](const std::string& e) { LogError("could not save the board: " + e); });
-    written_ = record.balls;
-    writer_->Submit([record = std::move(record)] { return SavedBoard::Write(record); });
-    writtenKnown_ = true;
-    ++boardWrites_;
+            [](const std::string& e) {
+                LogError("could not save the board: " + e +
+                         "; the last saved board is kept, saving again each second");
+            },
+            [] { LogInfo("the board is saved again"); });
+    if (writer_->failures() != failuresSeen_) {
+        // The disk refused the last write (full, perhaps): the board is written again a second later.
+        failuresSeen_ = writer_->failures();
+        writtenKnown_ = false;
+        retryAt_ = Time::unscaledTime() + 1;
+    }
+    std::vector<DataBall> picture = BoardPicture();
+    // Comparing the records is cheap; only a changed board is written.
+    bool changed = !writtenKnown_ || picture != written_;
+    if (changed && Time::unscaledTime() < retryAt_) return;
+    if (changed) {
+        written_ = std::move(picture);
+        Ballclone record{written_};
+        writer_->Submit([record = std::move(record)] { return SavedBoard::Write(record); });
+        writtenKnown_ = true;
+        ++boardWrites_;
+    }
+    boardDirty_ = false;
+    if (!progressDirty_) return;
+    if (!firstWriteLanded_) {
+        // Until this game's board is on disk the file may be an older game's: "Playagain" must not
+        // point at it yet.
+        writer_->Wait();
+        if (writer_->written() == 0) return;
+        firstWriteLanded_ = true;
+    }
+    progressDirty_ = false;
+    Score(Gamecontroll::instance->Score);
+    PlayAgain("true");
 }
 
 void DataControll::LoadData() {
     if (!Gamecontroll::instance) return;
+    Gamecontroll& g = *Gamecontroll::instance;
     auto text = Files::ReadAll(Paths::DataFile(SavedBoard::kFileName));
     if (!text) return;
     std::string error;
     auto records = SavedBoard::Read(*text, &error);
-    for (const DataBall& b : records)
-        Gamecontroll::instance->oldballs.push_back({b.IDBall, b.IDColum, b.IDrow});
     if (!error.empty()) LogWarning("saved board: " + error + "; the rest of the file is skipped");
+    std::vector<std::string> dropped;
+    SavedBoard::Shape shape{static_cast<int>(g.Colum.size()), g.maxBall};
+    for (const DataBall& b : SavedBoard::Placeable(records, shape, &dropped))
+        g.oldballs.push_back({b.IDBall, b.IDColum, b.IDrow});
+    for (const std::string& d : dropped)
+        LogWarning("saved board: " + d + "; it is left out");
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/savedboard.h"
 #include "platform/filewriter.h"
@@ -35,9 +36,11 @@ class DataControll : public Component {
     void OnApplicationPause(bool pause) override;
     void OnDestroy() override;
 
+    // Marks the game for saving: the stored score and "Playagain" are written together with the
+    // board file, at the end of the frame, once the board stands between two steps.
     void SaveData();
-    // Marks the board file for rewriting. The file is brought up to date once, at the end of every
-    // frame in which the board changed, so it always matches the balls on the board.
+    // Marks the board file for rewriting. The file is brought up to date at the end of a frame in
+    // which the board changed and stands between two steps (no merge half-done).
     void SaveDataBall();
     void LoadData();
     // Hands a changed board to the file writer (end of frame, pause, shutdown).
@@ -49,12 +52,25 @@ class DataControll : public Component {
     // app is closed now) and while a saved board is being restored (a kill then loses nothing).
     void HoldBoardFile(bool hold) { held_ = hold; }
     bool boardHeld() const { return held_; }
+    // A new game forgets the old one: nothing pending is saved for it any more.
+    void ForgetPendingSave();
+
+    // The board as the file holds it: column by column, bottom first, rows counted from 1, the
+    // lifted ball on top of the column it came from.
+    static std::vector<DataBall> BoardPicture();
+    // No merge is under way and no column holds more than it can: the picture is a board between
+    // two steps.
+    static bool BoardSettled();
 
   private:
     bool boardDirty_ = false;
+    bool progressDirty_ = false;
     bool held_ = false;
     std::vector<DataBall> written_;  // the board last handed to the writer
     std::unique_ptr<BackgroundFileWriter> writer_;
     bool writtenKnown_ = false;
     long long boardWrites_ = 0;
+    long long failuresSeen_ = 0;
+    double retryAt_ = 0;
+    bool firstWriteLanded_ = false;
 };

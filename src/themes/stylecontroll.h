@@ -91,7 +91,9 @@ class Stylecontroll : public Component, public BallSkin {
 
     // The number outline of a ball (the water bottom row has its own), or transparent.
     Color NumberOutline(int idBall, int idRow) const;
-    static int Key(int idBall) { return ((idBall - 1) % 20 + 20) % 20 + 1; }
+    static int Key(int idBall) {
+        return static_cast<int>(((static_cast<long long>(idBall) - 1) % 20 + 20) % 20 + 1);
+    }
 
   private:
     void Apply(Type t);

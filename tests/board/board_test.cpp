@@ -60,16 +60,6 @@ TEST_F(GameFixture, FirstRunDealsTheOpeningBoardEvenWithASavedGame) {
     EXPECT_EQ(G().IDballdelete, 1);
 }
 
-TEST_F(GameFixture, ResumableGameClearsPlayAgainAtOnce) {
-    Make();
-    MarkTutorialDone();
-    rt().store().SetString("Playagain", "true");
-    rt().store().SetInt("score", 321);
-    StartGame();
-    EXPECT_EQ(rt().store().GetString("Playagain"), "false");
-    EXPECT_EQ(G().Score, 321) << "the score comes back through the store";
-}
-
 TEST_F(GameFixture, FreshInstallReadsEmptyValues) {
     Make();
     StartGame();
@@ -367,6 +357,7 @@ TEST_F(Board, EverySaveOfAFrameIsOneWriteOfTheBoardFile) {
 }
 
 TEST_F(Board, LoadingReadsTheRecordsIntoTheController) {
+    DataControll::instance->WaitForBoardFile();  // the game's own writes are done with the file
     ASSERT_TRUE(Files::WriteAtomic(
         dir_.File("Datatumbloo.json"),
         R"({"balls":[{"IDBall":4,"IDColum":2,"IDrow":1},{"IDBall":7,"IDColum":2,"IDrow":2}]})"));

@@ -37,3 +37,32 @@ TEST(SavedBoardTest, ReadingIsTolerantAndKeepsWhatCameBeforeAFault) {
         EXPECT_EQ(!error.empty(), c.error) << c.text;
     }
 }
+
+TEST(SavedBoardTest, ProblemNamesEveryBoardTheGameCannotBeIn) {
+    std::vector<DataBall> seven;
+    for (int r = 1; r <= 7; ++r)
+        seven.push_back({r, 2, r});
+    std::vector<DataBall> eight = seven;
+    eight.push_back({9, 2, 8});
+    struct Case {
+        std::vector<DataBall> board;
+        const char* problem;  // what the message starts with, "" when the board is fine
+    } cases[] = {
+        {{}, ""},
+        {{{3, 0, 1}, {2, 3, 1}, {4, 0, 2}}, ""},  // columns may interleave
+        {seven, ""},
+        {{{3, 0, 2}}, "rows out of order"},
+        {{{3, 0, 1}, {4, 0, 1}}, "rows out of order"},  // the absorbed ball written beside its merge
+        {{{4, 0, 2}, {3, 0, 1}}, "rows out of order"},
+        {eight, "a column over capacity"},
+        {{{0, 0, 1}}, "a number out of range"},
+        {{{65, 0, 1}}, "a number out of range"},
+        {{{3, 5, 1}}, "no such column"},
+        {{{3, -1, 1}}, "no such column"},
+    };
+    for (const auto& c : cases) {
+        std::string p = SavedBoard::Problem(c.board, {5, 7});
+        EXPECT_EQ(p.substr(0, std::string(c.problem).size()), c.problem) << p;
+        EXPECT_EQ(p.empty(), std::string(c.problem).empty()) << p;
+    }
+}

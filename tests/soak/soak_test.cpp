@@ -71,7 +71,8 @@ class Invariants {
         bool moving = (g->BallChoise && !g->Choise) || !g->canmove;
         busy_ = moving ? busy_ + rt_.time.deltaTime : 0;
         if (busy_ > 1.0 + 1e-3) return "a move left the flags busy for more than 1 s" + where;
-        // The board file after the frame is the board.
+        // The board file after the frame is the board as it stands between two steps, and always
+        // a board the game can be in.
         if (DataControll::instance && !DataControll::instance->boardHeld() && pool->lent > 0) {
             DataControll::instance->WaitForBoardFile();
             auto text = Files::ReadAll(Paths::DataFile(SavedBoard::kFileName));
@@ -79,13 +80,10 @@ class Invariants {
             std::string err;
             auto saved = SavedBoard::Read(*text, &err);
             if (!err.empty()) return "the board file does not parse: " + err + where;
-            if (saved.size() != pool->BallActive.size())
-                return "the board file does not match the lent balls" + where;
-            for (size_t i = 0; i < saved.size(); ++i) {
-                const Ball& b = *pool->BallActive[i]->GetComponent<Ball>();
-                if (!(saved[i] == DataBall(b.IDBall, b.IDColum, b.IDrow)))
-                    return "the board file does not match ball " + std::to_string(i) + where;
-            }
+            std::string problem = SavedBoard::Problem(saved, {static_cast<int>(g->Colum.size()), g->maxBall});
+            if (!problem.empty()) return "the board file holds an impossible board: " + problem + where;
+            if (DataControll::BoardSettled() && saved != DataControll::BoardPicture())
+                return "the board file does not match the board" + where;
         }
         return "";
     }
