@@ -1,133 +1,139 @@
 #include "app/cli.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
+#include <map>
 
 #include "platform/net/serverurl.h"
 #include "themes/stylecontroll.h"
 
+namespace {
+// Every option is declared once here: the parser and the help text both come from it. Values are
+// taken as text and checked below, so each bad value gets the game's own message.
+struct Declared {
+    CLI::App app{"Tumbloo: merge the numbers.", "tumbloo"};
+    std::map<std::string, std::string> values;  // by option name, for the options that were given
+    CommandLine flags;
+
+    Declared() {
+        app.set_help_flag();
+        app.add_flag("-h,--help", flags.help, "this text");
+        app.add_flag("--headless", flags.headless, "run with no window and no sound device");
+        Value("--script", "FILE", "play a script (with --headless), then exit");
+        Value("--screenshot", "FILE", "write a PNG of the frame after the script (or after 3 s), then exit");
+        Value("--data-dir", "DIR", "keep the settings and the saved board in DIR");
+        Value("--seed", "N", "seed of the game's random generator (0..4294967295)");
+        Value("--window", "WxH", "window size in pixels (default 540x960)");
+        app.add_flag("--fps-overlay", flags.fpsOverlay, "show the frame-time overlay");
+        app.add_flag("--exit-after-first-frame", flags.exitAfterFirstFrame,
+                     "print the start-up time to the first play frame and exit");
+        Value("--style", "KEY", "ball style: cho, meo, among, ballnumber or water");
+        Value("--autoplay", "N", "the bot plays N games (headless: as fast as possible, then one JSON line)");
+        Value("--strategy", "S", "the bot's strategy: greedy (default) or random");
+        Value("--ads", "off|local",
+              "advertisements: none ever ready, or the built-in test advertiser (default)");
+        Value("--server", "URL", "tumbloo-server for the online parts (default http://127.0.0.1:8787)");
+        app.add_flag("--debug-keys", flags.debugKeys,
+                     "keypad Enter clears every stored value (testing only)");
+        // Unknown words are reported with the game's own message, below.
+        app.allow_extras();
+    }
+    void Value(const std::string& name, const std::string& type, const std::string& help) {
+        app.add_option_function<std::string>(
+               name, [this, name](const std::string& v) { values[name] = v; }, help)
+            ->type_name(type)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    const std::string* Given(const std::string& name) const {
+        auto it = values.find(name);
+        return it == values.end() ? nullptr : &it->second;
+    }
+};
+
+template <class T>
+bool Whole(const std::string& v, T* out) {
+    auto r = std::from_chars(v.data(), v.data() + v.size(), *out);
+    return r.ec == std::errc() && r.ptr == v.data() + v.size();
+}
+
+bool Window(const std::string& v, int* w, int* h) {
+    size_t x = v.find('x');
+    return x != std::string::npos && Whole(v.substr(0, x), w) && Whole(v.substr(x + 1), h) && *w >= 100 &&
+           *h >= 100 && *w <= 8192 && *h <= 8192;
+}
+
+// Checks and converts the values given; false with the reason in `error`.
+bool Convert(const Declared& d, CommandLine& cl, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        *error = why;
+        return false;
+    };
+    for (const auto& [name, v] : d.values)
+        if (v.empty()) return fail(name + " needs a value");
+    if (auto v = d.Given("--script")) cl.script = *v;
+    if (auto v = d.Given("--screenshot")) cl.screenshot = *v;
+    if (auto v = d.Given("--data-dir")) cl.dataDir = *v;
+    if (auto v = d.Given("--seed")) {
+        unsigned long long s = 0;
+        if (!Whole(*v, &s) || s > 0xffffffffULL)
+            return fail("--seed needs a whole number from 0 to 4294967295, not '" + *v + "'");
+        cl.seed = static_cast<uint32_t>(s);
+        cl.seedGiven = true;
+    }
+    if (auto v = d.Given("--window"); v && !Window(*v, &cl.windowW, &cl.windowH))
+        return fail("--window needs WIDTHxHEIGHT between 100 and 8192, not '" + *v + "'");
+    if (auto v = d.Given("--style")) {
+        if (!Stylecontroll::IsKey(*v))
+            return fail("--style needs cho, meo, among, ballnumber or water, not '" + *v + "'");
+        cl.style = *v;
+    }
+    if (auto v = d.Given("--autoplay")) {
+        if (!Whole(*v, &cl.autoplay) || cl.autoplay < 1 || cl.autoplay > 1000000)
+            return fail("--autoplay needs a number of games from 1 to 1000000, not '" + *v + "'");
+    }
+    if (auto v = d.Given("--strategy")) {
+        if (*v != "greedy" && *v != "random") return fail("--strategy is greedy or random, not '" + *v + "'");
+        cl.strategy = *v;
+    }
+    if (auto v = d.Given("--ads")) {
+        if (*v != "off" && *v != "local") return fail("--ads needs off or local, not '" + *v + "'");
+        cl.adsOff = *v == "off";
+    }
+    if (auto v = d.Given("--server")) {
+        auto base = Net::ParseServerUrl(*v, error);
+        if (!base) return false;
+        cl.server = *base;
+    }
+    if (cl.autoplay && !cl.script.empty()) return fail("--autoplay and --script cannot be combined");
+    if (!cl.script.empty() && !cl.headless) return fail("--script needs --headless");
+    return true;
+}
+}  // namespace
+
 std::string Usage() {
-    return "usage: tumbloo [options]\n"
-           "  --headless             run with no window and no sound device\n"
-           "  --script FILE          play a script (with --headless), then exit\n"
-           "  --screenshot FILE      write a PNG of the frame after the script (or after 3 s), then exit\n"
-           "  --data-dir DIR         keep the settings and the saved board in DIR\n"
-           "  --seed N               seed of the game's random generator (0..4294967295)\n"
-           "  --window WxH           window size in pixels (default 540x960)\n"
-           "  --fps-overlay          show the frame-time overlay\n"
-           "  --exit-after-first-frame  print the start-up time to the first play frame and exit\n"
-           "  --style KEY            ball style: cho, meo, among, ballnumber or water\n"
-           "  --autoplay N           the bot plays N games (headless: as fast as possible, then one JSON "
-           "line)\n"
-           "  --strategy S           the bot's strategy: greedy (default) or random\n"
-           "  --ads off|local        advertisements: none ever ready, or the built-in test advertiser "
-           "(default)\n"
-           "  --server URL           tumbloo-server for the online parts (default http://127.0.0.1:8787)\n"
-           "  --debug-keys           keypad Enter clears every stored value (testing only)\n"
-           "  --help                 this text\n";
+    Declared d;
+    return d.app.help();
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
-    CommandLine cl;
-    auto value = [&](size_t& i, const std::string& opt, std::string* out) {
-        if (i + 1 >= args.size() || args[i + 1].empty()) {
-            *error = opt + " needs a value";
-            return false;
-        }
-        *out = args[++i];
-        return true;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            cl.help = true;
-        } else if (a == "--headless") {
-            cl.headless = true;
-        } else if (a == "--fps-overlay") {
-            cl.fpsOverlay = true;
-        } else if (a == "--autoplay") {
-            if (!value(i, a, &v)) return std::nullopt;
-            int n = 0;
-            auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1 || n > 1000000) {
-                *error = "--autoplay needs a number of games from 1 to 1000000, not '" + v + "'";
-                return std::nullopt;
-            }
-            cl.autoplay = n;
-        } else if (a == "--strategy") {
-            if (!value(i, a, &v)) return std::nullopt;
-            if (v != "greedy" && v != "random") {
-                *error = "--strategy is greedy or random, not '" + v + "'";
-                return std::nullopt;
-            }
-            cl.strategy = v;
-        } else if (a == "--debug-keys") {
-            cl.debugKeys = true;
-        } else if (a == "--exit-after-first-frame") {
-            cl.exitAfterFirstFrame = true;
-        } else if (a == "--data-dir") {
-            if (!value(i, a, &cl.dataDir)) return std::nullopt;
-        } else if (a == "--script") {
-            if (!value(i, a, &cl.script)) return std::nullopt;
-        } else if (a == "--screenshot") {
-            if (!value(i, a, &cl.screenshot)) return std::nullopt;
-        } else if (a == "--style") {
-            if (!value(i, a, &cl.style)) return std::nullopt;
-            if (!Stylecontroll::IsKey(cl.style)) {
-                *error = "--style needs cho, meo, among, ballnumber or water, not '" + cl.style + "'";
-                return std::nullopt;
-            }
-        } else if (a == "--ads") {
-            if (!value(i, a, &v)) return std::nullopt;
-            if (v != "off" && v != "local") {
-                *error = "--ads needs off or local, not '" + v + "'";
-                return std::nullopt;
-            }
-            cl.adsOff = v == "off";
-        } else if (a == "--server") {
-            if (!value(i, a, &v)) return std::nullopt;
-            auto base = Net::ParseServerUrl(v, error);
-            if (!base) return std::nullopt;
-            cl.server = *base;
-        } else if (a == "--seed") {
-            if (!value(i, a, &v)) return std::nullopt;
-            unsigned long long s = 0;
-            auto r = std::from_chars(v.data(), v.data() + v.size(), s);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || s > 0xffffffffULL) {
-                *error = "--seed needs a whole number from 0 to 4294967295, not '" + v + "'";
-                return std::nullopt;
-            }
-            cl.seed = static_cast<uint32_t>(s);
-            cl.seedGiven = true;
-        } else if (a == "--window") {
-            if (!value(i, a, &v)) return std::nullopt;
-            int w = 0, h = 0;
-            size_t x = v.find('x');
-            bool ok = x != std::string::npos;
-            if (ok) {
-                auto r1 = std::from_chars(v.data(), v.data() + x, w);
-                auto r2 = std::from_chars(v.data() + x + 1, v.data() + v.size(), h);
-                ok = r1.ec == std::errc() && r1.ptr == v.data() + x && r2.ec == std::errc() &&
-                     r2.ptr == v.data() + v.size() && w >= 100 && h >= 100 && w <= 8192 && h <= 8192;
-            }
-            if (!ok) {
-                *error = "--window needs WIDTHxHEIGHT between 100 and 8192, not '" + v + "'";
-                return std::nullopt;
-            }
-            cl.windowW = w;
-            cl.windowH = h;
-        } else {
-            *error = "unknown option '" + a + "'";
-            return std::nullopt;
-        }
-    }
-    if (cl.autoplay && !cl.script.empty()) {
-        *error = "--autoplay and --script cannot be combined";
+    Declared d;
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+    try {
+        d.app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--seed: 1 required TEXT missing": an option with no value after it.
+        std::string what = e.what();
+        *error = what.substr(0, what.find(':')) + " needs a value";
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        *error = e.what();
         return std::nullopt;
     }
-    if (!cl.script.empty() && !cl.headless) {
-        *error = "--script needs --headless";
+    if (!d.app.remaining().empty()) {
+        *error = "unknown option '" + d.app.remaining().front() + "'";
         return std::nullopt;
     }
+    CommandLine cl = d.flags;
+    if (!Convert(d, cl, error)) return std::nullopt;
     return cl;
 }

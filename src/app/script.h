@@ -1,11 +1,14 @@
 // The headless script: one command per line, played at 60 frames per second of game time.
 //
 //   wait S | tap NAME | key NAME | pause | resume | set KEY int|float|string VALUE
-//   file NAME TEXT | dump | screenshot FILE
+//   file NAME TEXT | dump | screenshot FILE | now YYYY-MM-DDTHH:MM:SS | net off|on | sync
+//   slide NAME V | type NAME TEXT | drag NAME DX
 //
-// `set` and `file` lines before every other line are applied before the game starts.
+// `set` and `file` lines before every other line are applied before the game starts. Every
+// argument is checked when the script is read, so a bad line stops the run before it starts.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -18,7 +21,9 @@ struct ScriptLine {
     int number = 0;
     std::string command;
     std::vector<std::string> args;  // split on spaces
-    std::string rest;               // everything after the first argument (for `file` and `set` strings)
+    std::string rest;               // the text after the first argument (file, set string, type)
+    double amount = 0;              // its number, checked: wait S, slide V, drag DX, set float
+    std::chrono::system_clock::time_point when{};  // now
 };
 
 struct ScriptError {
@@ -27,7 +32,7 @@ struct ScriptError {
     std::string Text() const { return "script:" + std::to_string(line) + ": " + message; }
 };
 
-// Parses and checks the syntax of every line; false with the first bad line.
+// Parses and checks every line; false with the first bad line. Never throws.
 bool ParseScript(const std::string& text, std::vector<ScriptLine>* out, ScriptError* error);
 
 class ScriptRunner {
@@ -40,7 +45,14 @@ class ScriptRunner {
     // One line; exposed for tests.
     bool Execute(const ScriptLine& line, ScriptError* error);
 
+    // `sync` waits at most this long on the wall clock; the clock and the pause between looks are
+    // replaceable so tests need not wait.
+    double syncLimitSeconds = 30;
+    std::function<double()> wallSeconds;
+    std::function<void()> idle;
+
   private:
+    bool Sync(const ScriptLine& l, ScriptError* error);
     Session& session_;
     std::ostream& out_;
     Renderer* renderer_;

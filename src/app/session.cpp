@@ -15,6 +15,12 @@ Session::Session(SessionOptions options) {
     ro.screenW = options.screenW;
     ro.screenH = options.screenH;
     ro.audio = std::move(options.audio);
+    if (!options.clock && options.headless) {
+        auto clock = std::make_unique<FakeClock>(std::chrono::system_clock::now());
+        frameClock_ = clock.get();
+        clockBase_ = clock->Now();
+        options.clock = std::move(clock);
+    }
     ro.clock = std::move(options.clock);
     Layout::options().fpsOverlay = options.fpsOverlay;
     rt_ = std::make_unique<Runtime>(std::move(ro));
@@ -33,15 +39,31 @@ void Session::StartGamePlay() {
     rt_->screens.Load(Layout::kScreenGamePlay);
 }
 
-void Session::Frame(double dt) {
+void Session::Step(double dt) {
     rt_->Frame(dt);
+    if (!frameClock_) return;
+    clockSeconds_ += dt;
+    frameClock_->Set(clockBase_ + std::chrono::duration_cast<Clock::TimePoint::duration>(
+                                      std::chrono::duration<double>(clockSeconds_)));
+}
+
+bool Session::SetWallClock(Clock::TimePoint t) {
+    if (!frameClock_) return false;
+    clockBase_ = t;
+    clockSeconds_ = 0;
+    frameClock_->Set(t);
+    return true;
+}
+
+void Session::Frame(double dt) {
+    Step(dt);
 }
 
 void Session::Advance(double seconds) {
     // Whole frames only; a remainder carries over so waits of any length add up exactly.
     debt_ += seconds;
     while (debt_ >= kFrame - 1e-9) {
-        rt_->Frame(kFrame);
+        Step(kFrame);
         debt_ -= kFrame;
     }
 }

@@ -15,8 +15,10 @@ struct SessionOptions {
     int screenW = 540, screenH = 960;
     bool fpsOverlay = false;
     std::unique_ptr<AudioDevice> audio;  // default: recording
-    std::unique_ptr<Clock> clock;        // default: the system clock
-    Services* services = nullptr;        // installed for the session's life; default: what is installed
+    // Default: headless, a wall clock that moves with the frames (from the system time at start);
+    // in the window, the system clock.
+    std::unique_ptr<Clock> clock;
+    Services* services = nullptr;  // installed for the session's life; default: what is installed
 };
 
 class Session {
@@ -35,8 +37,15 @@ class Session {
     // Runs frames of 1/60 s for `seconds` of game time.
     void Advance(double seconds);
     bool started() const { return started_; }
+    // Sets the wall clock the game reads (headless only); it goes on moving with the frames,
+    // in the background or not. False when the session reads another clock.
+    bool SetWallClock(Clock::TimePoint t);
 
   private:
+    void Step(double dt);
+    FakeClock* frameClock_ = nullptr;
+    Clock::TimePoint clockBase_{};
+    double clockSeconds_ = 0;
     std::unique_ptr<ScopedServices> services_;
     std::unique_ptr<Runtime> rt_;
     bool started_ = false;

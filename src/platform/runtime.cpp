@@ -201,7 +201,11 @@ void Runtime::DispatchInput() {
                 ui.PointerMove(scene, view().ToCanvas(e.pixel));
                 break;
             case InputEvent::Type::Key:
-                keysDown_.push_back(e.key);
+                // While a text field is being edited the keys are its own.
+                if (!ui.EditKey(e.key)) keysDown_.push_back(e.key);
+                break;
+            case InputEvent::Type::Text:
+                ui.TypeText(e.text);
                 break;
             case InputEvent::Type::Pause:
                 SendPause(true);

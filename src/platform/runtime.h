@@ -36,10 +36,11 @@
 #include "platform/ui.h"
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerUp, PointerMove, Key, Pause, Resume, Resize, Quit };
+    enum class Type { PointerDown, PointerUp, PointerMove, Key, Text, Pause, Resume, Resize, Quit };
     Type type;
     Vec2 pixel;  // pointer position in window pixels
     Key key = Key::Other;
+    std::string text{};         // Text: typed characters, UTF-8
     int width = 0, height = 0;  // Resize
 };
 

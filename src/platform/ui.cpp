@@ -1,5 +1,6 @@
 #include "platform/ui.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/runtime.h"
@@ -21,8 +22,87 @@ void Button::OnPointerClick(PointerEvent&) {
 }
 
 void Slider::SetValue(float v) {
+    float before = value_;
+    SetValueWithoutNotify(v);
+    if (value_ == before) return;
+    auto listeners = onValueChanged;
+    for (auto& fn : listeners)
+        if (fn) fn(value_);
+}
+
+void Slider::SetValueWithoutNotify(float v) {
     value_ = std::clamp(v, minValue, maxValue);
     if (fill) fill->fillAmount = maxValue > minValue ? (value_ - minValue) / (maxValue - minValue) : 0;
+}
+
+void Slider::Follow(const PointerEvent& e) {
+    Rect r = gameObject().WorldRect();
+    if (r.size.x <= 0) return;
+    float left = r.center.x - r.size.x * 0.5f;
+    SetFraction(std::clamp((e.position.x - left) / r.size.x, 0.0f, 1.0f));
+}
+
+namespace {
+// Keeps the first `limit` characters of UTF-8 text (continuation bytes never start one).
+std::string CutToCharacters(const std::string& text, int limit) {
+    if (limit <= 0) return text;
+    int count = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++count > limit) return text.substr(0, i);
+    return text;
+}
+// Without its last character (a whole UTF-8 sequence).
+std::string DropLast(const std::string& text) {
+    size_t n = text.size();
+    while (n > 0 && (static_cast<unsigned char>(text[n - 1]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n > 0 ? n - 1 : 0);
+}
+}  // namespace
+
+void InputField::SetText(const std::string& text) {
+    std::string next = CutToCharacters(text, characterLimit);
+    if (next == text_) return;
+    text_ = std::move(next);
+    Show();
+    auto listeners = onValueChanged;
+    for (auto& fn : listeners)
+        if (fn) fn(text_);
+}
+
+void InputField::Type(const std::string& text) {
+    SetText(text);
+    EndEdit();
+}
+
+void InputField::EndEdit() {
+    focused_ = false;
+    auto listeners = onEndEdit;
+    for (auto& fn : listeners)
+        if (fn) fn(text_);
+}
+
+void InputField::Show() {
+    if (!textComponent) return;
+    textComponent->text = text_.empty() ? placeholder : text_;
+}
+
+void InputField::OnPointerClick(PointerEvent&) {
+    if (!interactable) return;
+    focused_ = true;
+    if (HasRuntime()) RT().ui.Focus(this);
+}
+
+void UiInput::TypeText(const std::string& text) {
+    if (InputField* f = focused_.get(); f && f->focused_) f->SetText(f->text() + text);
+}
+
+bool UiInput::EditKey(Key key) {
+    InputField* f = focused_.get();
+    if (!f || !f->focused_) return false;
+    if (key == Key::Backspace) f->SetText(DropLast(f->text()));
+    if (key == Key::Return || key == Key::KeypadEnter || key == Key::Escape) f->EndEdit();
+    return true;
 }
 
 CanvasView CanvasView::Compute(int screenW, int screenH, const CanvasScaler* scaler) {
@@ -86,6 +166,11 @@ void UiInput::PointerDown(Scene& scene, Vec2 canvasPos) {
     last_ = canvasPos;
     Object* hit = HitTest(scene, canvasPos);
     Object* h = Handler(hit);
+    // A press anywhere but on the field being edited ends its edit.
+    if (InputField* f = focused_.get(); f && f->focused() && (!h || &f->gameObject() != h)) {
+        focused_.reset();
+        f->EndEdit();
+    }
     pressed_ = h ? Ref<Object>(h) : Ref<Object>();
     if (h) {
         PointerEvent e{canvasPos, hit};

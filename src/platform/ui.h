@@ -61,15 +61,56 @@ class Button : public Component {
     void OnPointerClick(PointerEvent& e) override;
 };
 
+// A horizontal slider: its value follows a press or a drag across its rectangle when interactable.
 class Slider : public Component {
   public:
     float minValue = 0, maxValue = 1;
     Image* fill = nullptr;  // horizontal fill image showing the value
+    bool interactable = true;
+    // Run when the value changes (not by SetValueWithoutNotify).
+    std::vector<std::function<void(float)>> onValueChanged;
     float value() const { return value_; }
     void SetValue(float v);
+    void SetValueWithoutNotify(float v);
+    // The value at `fraction` (0..1) of the way from min to max.
+    void SetFraction(float fraction) { SetValue(minValue + (maxValue - minValue) * fraction); }
+
+    bool WantsPointer() const override { return interactable; }
+    void OnPointerDown(PointerEvent& e) override { Follow(e); }
+    void OnDrag(PointerEvent& e) override { Follow(e); }
 
   private:
+    void Follow(const PointerEvent& e);
     float value_ = 1;
+};
+
+// A one-line text field: a press focuses it, then typed text and Backspace edit it and Return (or a
+// press elsewhere) ends the edit.
+class InputField : public Component {
+  public:
+    Text* textComponent = nullptr;  // shows the text (or the placeholder while empty)
+    std::string placeholder;
+    int characterLimit = 0;  // in characters (UTF-8); 0: none
+    bool interactable = true;
+    std::vector<std::function<void(const std::string&)>> onValueChanged, onEndEdit;
+
+    const std::string& text() const { return text_; }
+    // Replaces the text (cut to the limit) and runs onValueChanged when it changed.
+    void SetText(const std::string& text);
+    // Everything typed at once, then the end of the edit (what a script's `type` does).
+    void Type(const std::string& text);
+    void EndEdit();
+    bool focused() const { return focused_; }
+
+    bool WantsPointer() const override { return interactable; }
+    void OnPointerClick(PointerEvent& e) override;
+    void Awake() override { Show(); }
+
+  private:
+    friend class UiInput;
+    void Show();
+    std::string text_;
+    bool focused_ = false;
 };
 
 // Scales the 1080 x 1920 reference canvas to the screen, matching width (0) or height (1).
@@ -111,6 +152,9 @@ class Gui {
     std::vector<Label> labels;
 };
 
+// Keys pressed during the current frame.
+enum class Key { KeypadEnter, A, Escape, Space, F1, Backspace, Return, Other };
+
 // Pointer dispatch: the topmost raycast target under the pointer gets the press.
 class UiInput {
   public:
@@ -120,11 +164,14 @@ class UiInput {
     // The object that a press at `canvasPos` would reach, or null.
     static Object* HitTest(const Scene& scene, Vec2 canvasPos);
     Vec2 lastPosition() const { return last_; }
+    // Typed text and the editing keys go to the focused text field, if any.
+    void TypeText(const std::string& text);
+    bool EditKey(Key key);
+    void Focus(InputField* field) { focused_ = field; }
+    InputField* focusedField() const { return focused_.get(); }
 
   private:
     Ref<Object> pressed_;
+    Ref<InputField> focused_;
     Vec2 last_;
 };
-
-// Keys pressed during the current frame.
-enum class Key { KeypadEnter, A, Escape, Space, F1, Other };

@@ -71,6 +71,26 @@ TEST(ScriptTest, BadLinesNameTheirLineNumber) {
         {"key f13\n", 1},
         {"file ../escape text\n", 1},
         {"dump now\n", 1},
+        // Numbers a conversion would throw on, or a wait that never ends.
+        {"set k float 1e39\n", 1},
+        {"set k float nan\n", 1},
+        {"set k int 99999999999\n", 1},
+        {"wait inf\n", 1},
+        {"wait nan\n", 1},
+        {"wait 1e999\n", 1},
+        {"wait 86400.5\n", 1},
+        {"wait 0x10\n", 1},
+        // The lines for panels and services.
+        {"now 2027-02-30T10:00:00\n", 1},
+        {"now 2027-03-01 10:00:00\n", 1},
+        {"net maybe\n", 1},
+        {"net\n", 1},
+        {"sync 5\n", 1},
+        {"slide volume 1.5\n", 1},
+        {"slide volume\n", 1},
+        {"drag list inf\n", 1},
+        {"drag list 20000\n", 1},
+        {"type\n", 1},
     };
     for (const auto& c : cases) {
         std::vector<ScriptLine> lines;
@@ -121,6 +141,13 @@ TEST(ExecutableTest, BadInputExitsWithCodeTwoAndAMessage) {
     ExeResult r = Exe({"--headless", "--data-dir", dir.File("d"), "--script", dir.File("bad.txt")}, dir);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("script:2: no control named 'no-such-control'"), std::string::npos) << r.err;
+    // Lines that once aborted the program or hung it: each stops the run at once with its line.
+    for (const char* line : {"set k float 1e39", "wait inf"}) {
+        WriteFile(dir.File("bad.txt"), std::string("wait 1\n") + line + "\n");
+        ExeResult b = Exe({"--headless", "--data-dir", dir.File("d"), "--script", dir.File("bad.txt")}, dir);
+        EXPECT_EQ(b.code, 2) << line;
+        EXPECT_EQ(b.err.rfind("script:2: ", 0), 0u) << b.err;
+    }
     ExeResult opt = Exe({"--frobnicate"}, dir);
     EXPECT_EQ(opt.code, 2);
     EXPECT_NE(opt.err.find("unknown option"), std::string::npos);
@@ -207,7 +234,7 @@ TEST(ExecutableTest, AGameKilledMidPlayResumesWithTheSameBalls) {
     for (int i = 0; i < 3000; ++i)
         script += "tap deal\nwait 1.5\ntap column-" + std::to_string(i % 5) + "\nwait 0.3\ntap column-" +
                   std::to_string((i * 3 + 2) % 5) + "\nwait 0.4\ntap gameover-restart\nwait 0.2\n";
-    script += "wait 100000\n";
+    script += "wait 86400\nwait 86400\n";
     WriteFile(dir.File("long.txt"), script);
     for (int attempt = 0; attempt < 3; ++attempt) {
         pid_t pid = fork();

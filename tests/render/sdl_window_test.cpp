@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -134,13 +135,24 @@ TEST_F(SdlWindowTest, Keys) {
         Key key;
     } cases[] = {{SDLK_KP_ENTER, Key::KeypadEnter}, {SDLK_a, Key::A},         {SDLK_ESCAPE, Key::Escape},
                  {SDLK_AC_BACK, Key::Escape},       {SDLK_SPACE, Key::Space}, {SDLK_F1, Key::F1},
-                 {SDLK_RETURN, Key::Other},         {SDLK_b, Key::Other}};
+                 {SDLK_RETURN, Key::Return},        {SDLK_b, Key::Other}};
     for (const Case& c : cases) {
         const auto got = Deliver({KeyDown(c.sdl), KeyDown(c.sdl, 1)});  // the auto-repeat is dropped
         ASSERT_EQ(got.size(), 1u) << c.sdl;
         EXPECT_EQ(got[0].type, T::Key);
         EXPECT_EQ(got[0].key, c.key) << c.sdl;
     }
+}
+
+TEST_F(SdlWindowTest, TypedTextAndAHeldBackspaceReachTheGame) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "Zoë");
+    const auto got = Deliver({text, KeyDown(SDLK_BACKSPACE), KeyDown(SDLK_BACKSPACE, 1)});
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].type, T::Text);
+    EXPECT_EQ(got[0].text, "Zoë");
+    EXPECT_EQ(got[2].key, Key::Backspace) << "a held Backspace repeats, as in any text field";
 }
 
 TEST_F(SdlWindowTest, WindowAndAppEvents) {

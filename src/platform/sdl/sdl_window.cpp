@@ -27,6 +27,10 @@ Key TranslateKey(SDL_Keycode k) {
             return Key::Space;
         case SDLK_F1:
             return Key::F1;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_RETURN:
+            return Key::Return;
         default:
             return Key::Other;
     }
@@ -148,8 +152,16 @@ void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
                         ev.tfinger.y * static_cast<float>(size.h));
                 break;
             }
+            case SDL_TEXTINPUT: {
+                InputEvent e{};
+                e.type = InputEvent::Type::Text;
+                e.text = ev.text.text;
+                out.push_back(e);
+                break;
+            }
             case SDL_KEYDOWN:
-                if (ev.key.repeat) break;
+                // Held Backspace repeats, as in any text field; other keys act once per press.
+                if (ev.key.repeat && ev.key.keysym.sym != SDLK_BACKSPACE) break;
                 {
                     InputEvent e{};
                     e.type = InputEvent::Type::Key;
