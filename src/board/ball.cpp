@@ -1,6 +1,7 @@
 #include "board/ball.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "board/boardevents.h"
 #include "board/columcontroll.h"
@@ -48,6 +49,28 @@ const BallSkin* Skin() {
 }  // namespace
 
 long long Ball::mergeCount = 0;
+
+namespace {
+// Counts a merge in its column for as long as any of its tweens lives: done, or killed with its
+// ball (game over), the column is released either way.
+class MergeUnderWay {
+  public:
+    static std::shared_ptr<MergeUnderWay> In(Columcontroll* col) {
+        return std::make_shared<MergeUnderWay>(col);
+    }
+    explicit MergeUnderWay(Columcontroll* col) : column_(col) {
+        if (col) ++col->mergesRunning;
+    }
+    ~MergeUnderWay() {
+        if (column_) --column_->mergesRunning;
+    }
+    MergeUnderWay(const MergeUnderWay&) = delete;
+    MergeUnderWay& operator=(const MergeUnderWay&) = delete;
+
+  private:
+    Ref<Columcontroll> column_;
+};
+}  // namespace
 
 int Ball::Next(int number) {
     return number >= SavedBoard::kMaxBallNumber ? SavedBoard::kMaxBallNumber : number + 1;
@@ -132,13 +155,13 @@ void Ball::LandingMerge(Ball& upper) {
     Columcontroll* col = ColumnOf(*this);
     if (col) col->_canChoise = false;
     if (col) col->Remove(upper.gameObject());
-    if (col) ++col->mergesRunning;
-    Ref<Columcontroll> mergeCol(col);
+    auto merging = MergeUnderWay::In(col);
     if (upper.BallBox) upper.BallBox->SetEnabledCollider(false);
     Freeze(upper.gameObject());
     Ref<Ball> self(this), up(&upper);
     float t = G().time;
-    Tweens::Move(upper.gameObject(), gameObject().position(), t).OnComplete([self, up, n] {
+    // The move, then the scale-up: a chain's next merge comes 2 x time after this one.
+    Tweens::Move(upper.gameObject(), gameObject().position(), t).OnComplete([self, up, n, t, merging] {
         if (!self || !Gamecontroll::instance) return;
         Ball& me = *self;
         RestartAnimation("scoretab");
@@ -151,13 +174,12 @@ void Ball::LandingMerge(Ball& upper) {
         PlayAddEffect(me.BallTextTF ? me.BallTextTF->position() : me.gameObject().position());
         Freeze(me.gameObject());
         G().StartCheckLost();
-    });
-    Tweens::Scale(gameObject(), 1.5f, t).OnComplete([self, t, mergeCol] {
-        if (mergeCol) --mergeCol->mergesRunning;
-        if (!self) return;
-        Tweens::Scale(self->gameObject(), 1.0f, t);
-        self->CheckBallDown();
-        Save();
+        Tweens::Scale(me.gameObject(), 1.5f, t).OnComplete([self, t, merging] {
+            if (!self) return;
+            Tweens::Scale(self->gameObject(), 1.0f, t);
+            self->CheckBallDown();
+            Save();
+        });
     });
 }
 
@@ -188,15 +210,12 @@ void Ball::FallingMerge(Ball& lower) {
     lower.IDBall = n;
     Play(BoardSound::Hop);
     Columcontroll* col = ColumnOf(*this);
-    if (col) {
-        col->Remove(gameObject());
-        ++col->mergesRunning;
-    }
-    Ref<Columcontroll> mergeCol(col);
+    if (col) col->Remove(gameObject());
+    auto merging = MergeUnderWay::In(col);
     if (BallBox) BallBox->SetEnabledCollider(false);
     Ref<Ball> self(this), low(&lower);
     float t = G().time;
-    Tweens::Move(gameObject(), lower.gameObject().position(), t).OnComplete([self, low, n] {
+    Tweens::Move(gameObject(), lower.gameObject().position(), t).OnComplete([self, low, n, t, merging] {
         if (!low || !Gamecontroll::instance) return;
         Ball& lo = *low;
         RestartAnimation("scoretab");
@@ -207,16 +226,15 @@ void Ball::FallingMerge(Ball& lower) {
         Freeze(lo.gameObject());
         if (self && PoolBall::poolball) PoolBall::poolball->DeActiveBall(self->gameObject());
         G().StartCheckLost();
-    });
-    Tweens::Scale(lower.gameObject(), 1.5f, t).OnComplete([low, t, mergeCol] {
-        if (mergeCol) --mergeCol->mergesRunning;
-        if (!low || !Gamecontroll::instance) return;
-        Ball& lo = *low;
-        lo.ChangeColor();
-        lo.CheckBallDown();
-        Tweens::Scale(lo.gameObject(), 1.0f, t);
-        G().Addcombo(lo);
-        G().BallDownCombo(lo);
-        Save();
+        Tweens::Scale(lo.gameObject(), 1.5f, t).OnComplete([low, t, merging] {
+            if (!low || !Gamecontroll::instance) return;
+            Ball& lo = *low;
+            lo.ChangeColor();
+            lo.CheckBallDown();
+            Tweens::Scale(lo.gameObject(), 1.0f, t);
+            G().Addcombo(lo);
+            G().BallDownCombo(lo);
+            Save();
+        });
     });
 }

@@ -136,6 +136,8 @@ void Gamecontroll::CongratulationBtn() {
         if (!self) return;
         PlayAnimationBackwards("congrat");
         Events().congratulationClosed.Emit();
+        // The panel took the countdown away; a column still full brings it back where it stood.
+        if (self->lost) self->ResumeLoseCountdown();
         self->_CheckADS = false;
         self->CheckDeleteBall();
     });

@@ -1,7 +1,7 @@
 #include "platform/log.h"
 
 #include <spdlog/logger.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <algorithm>
@@ -64,7 +64,10 @@ void Build(LogState& s, const std::string& filePath, Log::Level consoleLevel) {
     std::string fileError;
     if (!filePath.empty()) {
         try {
-            auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(filePath, false);
+            // The file never grows without bound: past 1 MiB it becomes "<name>.1.<ext>" (the one
+            // before that goes), so at most two files of at most 1 MiB are kept.
+            auto file =
+                std::make_shared<spdlog::sinks::rotating_file_sink_mt>(filePath, Log::kMaxFileBytes, 1);
             file->set_pattern("%v");
             file->set_level(spdlog::level::info);
             sinks.push_back(file);

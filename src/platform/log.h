@@ -1,7 +1,8 @@
 // The log: plain text lines at three levels, to standard error and to tumbloo.log in the data
-// folder. The game's own quoted lines are passed here byte for byte.
+// folder (with tumbloo.1.log, the one before it). The game's own quoted lines are passed here byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ struct Line {
     Level level;
     std::string text;
 };
-// Console at `consoleLevel` and above; a file sink when `filePath` is not empty.
+constexpr size_t kMaxFileBytes = 1 << 20;
+// Console at `consoleLevel` and above; a file sink when `filePath` is not empty, rotated at
+// kMaxFileBytes into one older file.
 void Init(const std::string& filePath, Level consoleLevel = Level::Info);
 void SetConsoleLevel(Level level);
 void Shutdown();

@@ -10,9 +10,10 @@ namespace {
 void StopAlarm() {
     if (AudioControll::instance && AudioControll::instance->Sos) AudioControll::instance->Sos->Stop();
 }
+// Both the resume and the number routine start the alarm; it sounds once.
 void StartAlarm() {
-    if (AudioControll::instance && AudioControll::instance->SoundOn() && AudioControll::instance->Sos)
-        AudioControll::instance->Sos->Play();
+    AudioControll* audio = AudioControll::instance.get();
+    if (audio && audio->SoundOn() && audio->Sos && !audio->Sos->IsPlaying()) audio->Sos->Play();
 }
 }  // namespace
 

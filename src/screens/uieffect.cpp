@@ -33,6 +33,9 @@ Routine UIEffect::SpawnCoin() {
         Object* coin =
             ObjectPooler::Instance ? ObjectPooler::Instance->SpawnFromPool(kPoolTag, spawn, {}) : nullptr;
         if (!coin) continue;
+        // A diamond still hopping for an earlier burst would hide itself under this one when it lands.
+        Tweens::KillAll(*coin);
+        if (auto* hop = coin->GetComponent<JumpObject>()) RT().routines.StopAll(hop);
         coin->SetParent(coinParent.get(), true);
         coin->SetLocalScale({0, 0, 0});
         const Vec3 to{x, y, spawn.z};
@@ -42,7 +45,8 @@ Routine UIEffect::SpawnCoin() {
     }
     co_await WaitSeconds(0.5);
     for (Ref<Object>& coin : coins) {
-        if (coin && target && coinParent) {
+        // A diamond a later burst took over may have landed already: it hops with that burst only.
+        if (coin && coin->activeInHierarchy() && target && coinParent) {
             auto* jump = coin->GetComponent<JumpObject>();
             if (!jump) jump = &coin->AddComponent<JumpObject>();
             const Vec3 dest = target->position();

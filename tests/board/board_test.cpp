@@ -264,6 +264,25 @@ TEST_F(Board, ALandingMergeGoesOnAsAFallingChain) {
     EXPECT_TRUE(G().ColumAt(0)._canChoise);
 }
 
+TEST_F(Board, AChainsNextMergeFollowsAfterTheMoveAndTheScaleUp) {
+    Stack(0, {6, 5, 4});
+    Stack(1, {4});
+    Tap("column-1");
+    Wait(0.2);
+    Tap("column-0");
+    std::vector<double> merges;
+    long long seen = Ball::mergeCount;
+    for (int i = 0; i < 120; ++i) {
+        Wait(1.0 / 60);
+        for (; seen < Ball::mergeCount; ++seen)
+            merges.push_back(Time::time());
+    }
+    ASSERT_EQ(merges.size(), 3u);
+    EXPECT_EQ(Columns()[0], (std::vector<int>{8})) << "7, raised by one for a falling chain of two";
+    for (size_t i = 1; i < merges.size(); ++i)
+        EXPECT_NEAR(merges[i] - merges[i - 1], 2 * G().time, 1.5 / 60) << "merge " << i + 1;
+}
+
 TEST_F(Board, NumbersAboveTwentyReuseTheLooksButShowTheirOwnNumber) {
     Object* a = PlaceBall(0, 21);
     Object* b = PlaceBall(1, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -162,6 +163,40 @@ TEST_F(Losing, ANewHighestNumberDuringTheCountdownHidesItAndContinueResumesIt) {
     EXPECT_TRUE(Shown(&TheClock().gameObject()));
     Wait(left + 0.1);
     EXPECT_TRUE(Shown(G()._ContinuePanel.get()));
+}
+
+TEST_F(Losing, ClosingTheCongratulationBringsTheCountdownBackWithTheSecondsLeft) {
+    FillColumnByADrop();
+    Wait(2.0);
+    G().AddBall(8);
+    ASSERT_TRUE(Shown(G()._CongratulationPanel.get()));
+    ASSERT_FALSE(Shown(&TheClock().gameObject()));
+    int left = TheClock().TimePause;
+    Wait(3.0);
+    Tap("congrat-continue");
+    Wait(0.1);
+    EXPECT_FALSE(Shown(G()._CongratulationPanel.get()));
+    EXPECT_TRUE(Shown(TheClock().Clockojb)) << "the column is still full: the countdown is back";
+    EXPECT_EQ(TheClock().TimeText->text, std::to_string(left));
+    Wait(left + 0.1);
+    EXPECT_TRUE(Shown(G()._ContinuePanel.get()));
+}
+
+TEST_F(Losing, TheAlarmStartsOnceEachTimeTheCountdownAppears) {
+    auto alarms = [this] {
+        auto s = Sounds();
+        return std::count(s.begin(), s.end(), "Sos");
+    };
+    Sounds();
+    FillColumnByADrop();
+    Wait(0.5);
+    EXPECT_EQ(alarms(), 1) << "a fresh countdown";
+    Wait(2.0);
+    G().Pause(false);
+    EXPECT_EQ(alarms(), 0);
+    G().Pause(true);
+    Wait(0.5);
+    EXPECT_EQ(alarms(), 1) << "a countdown that goes on after a pause";
 }
 
 // ---- restore ----

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/log.h"
+
 #include <vector>
 
 #include "counter_fixture.h"
@@ -127,6 +129,29 @@ TEST_F(Fly, OverlappingBurstsEachRunToTheEnd) {
     for (Object* c : second) {
         EXPECT_FALSE(c->activeSelf());
         EXPECT_NEAR(Vec3::Distance(c->position(), FX().target->position()), 0, 1e-3);
+    }
+}
+
+// More bursts than the pool has diamonds for (a collect right after a chain): a diamond taken over
+// by a later burst flies with that one, and nothing is started on a hidden diamond.
+TEST_F(Fly, BurstsThatShareDiamondsStartNothingOnAHiddenOne) {
+    for (double gap : {0.0, 0.05, 0.1, 0.2, 0.4}) {
+        SCOPED_TRACE(gap);
+        Begin(0);
+        Log::ClearRecent();
+        for (int i = 0; i < 5; ++i) {
+            FX().SpawnCoinObj();
+            Wait(gap);
+        }
+        Wait(4);
+        for (const auto& l : Log::Recent())
+            EXPECT_EQ(l.level, Log::Level::Info) << l.text;
+        for (Object* c : FX().coinParent->Children()) {
+            EXPECT_FALSE(c->activeSelf());
+            EXPECT_NEAR(Vec3::Distance(c->position(), FX().target->position()), 0, 1e-3)
+                << "every one landed";
+        }
+        Restart();
     }
 }
 

@@ -206,6 +206,26 @@ TEST_F(LogTest, InitAppendsToAnExistingFile) {
     EXPECT_EQ(Files::ReadAll(P("tumbloo.log")), "earlier run\nthis run\n");
 }
 
+TEST_F(LogTest, TheFileIsRotatedKeepingTwoFilesOfAtMostOneMebibyte) {
+    Log::Init(P("tumbloo.log"), Log::Level::Error);
+    const std::string pad(200, 'x');
+    const int lines = static_cast<int>(3 * Log::kMaxFileBytes / pad.size());
+    for (int i = 0; i < lines; ++i)
+        LogInfo(std::to_string(i) + " " + pad);
+    Log::Shutdown();
+    auto current = Files::ReadAll(P("tumbloo.log"));
+    auto previous = Files::ReadAll(P("tumbloo.1.log"));
+    ASSERT_TRUE(current && previous);
+    EXPECT_LE(current->size(), Log::kMaxFileBytes);
+    EXPECT_LE(previous->size(), Log::kMaxFileBytes);
+    EXPECT_GT(previous->size(), Log::kMaxFileBytes / 2);
+    EXPECT_FALSE(Files::Exists(P("tumbloo.2.log")));
+    EXPECT_NE(current->find(std::to_string(lines - 1) + " " + pad + "\n"), std::string::npos)
+        << "the newest line";
+    EXPECT_FALSE(previous->starts_with("0 ")) << "the oldest lines are gone";
+    EXPECT_EQ(previous->find("\n0 "), std::string::npos) << "the oldest lines are gone";
+}
+
 TEST_F(LogTest, UnopenableFileStillLogsToRecent) {
     Log::Init(P("no/such/folder/tumbloo.log"));
     LogInfo("still here");
