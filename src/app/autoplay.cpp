@@ -152,9 +152,10 @@ void AutoPlayer::Step() {
     }
     adSince_ = -1;
     if (Shown("gameover")) {
-        EndGame("gameover");
-        game_.reset();  // the restart loads a new play screen
-        Tap("gameover-restart");
+        // The panel stays up for a second after the collect: the game ends once.
+        if (tracking_) EndGame("gameover");
+        game_.reset();  // the collect loads a new play screen
+        Tap("gameover-collect");
         return;
     }
     if (Shown("continue")) {
@@ -166,7 +167,7 @@ void AutoPlayer::Step() {
         }
         return;
     }
-    if (TapIfShown("congrat-continue")) return;
+    if (TapIfShown("congrat-continue") || TapIfShown("congrat-nothanks")) return;
     if (SettingPanelOpen()) {
         Tap("setting-close");
         return;

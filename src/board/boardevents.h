@@ -55,6 +55,10 @@ struct BoardEvents {
     Signal<> congratulationClosed;
     // The game's values were reset without a reload (a theme applied after a lost game).
     Signal<> gameReset;
+    // A rewarded video paid out (the continue, a panel's reward): the video themes count it.
+    Signal<> rewardedVideoPaid;
+    // The congratulation for this number closed: the tutorial checks whether it unlocks a skill.
+    Signal<int> unlockCheck;
 
     Signal<BoardSound> sound;
 

@@ -105,7 +105,12 @@ class Gamecontroll : public Component {
     void GameOverFull();
     void Continue();
     void CongratulationBtn();
+    // The congratulation goes; a countdown it took away comes back with the seconds it had left.
+    void CloseCongratulation();
     void DeleteCollum();
+    // The continue offer is taken (a watched video, or diamonds): the balls above the third row
+    // go and play goes on.
+    void TakeContinue();
     void Restart();
     void RestartDelay();
     void RestartGame();
@@ -128,4 +133,6 @@ class Gamecontroll : public Component {
     Routine deleteCollumIE();
     Routine DrawOldBallIE(int Value, float timeDelay);
     void ResetGameValues();
+    // The stored side of a new game: values, the congratulation's gift, the skills.
+    void StoreNewGame();
 };

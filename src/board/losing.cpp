@@ -117,15 +117,19 @@ void Gamecontroll::Pause(bool returnPause) {
     ResumeLoseCountdown();
 }
 
+void Gamecontroll::CloseCongratulation() {
+    Events().congratulationClosed.Emit();
+    // The panel took the countdown away; a column still full brings it back where it stood.
+    if (lost) ResumeLoseCountdown();
+}
+
 void Gamecontroll::Continue() {
     _CheckADS = true;
     Ref<Gamecontroll> self(this);
     AskInterstitial([self] {
         if (!self) return;
-        Gamecontroll& g = *self;
-        Events().congratulationClosed.Emit();
-        if (g.lost) g.ResumeLoseCountdown();
-        g._CheckADS = false;
+        self->CloseCongratulation();
+        self->_CheckADS = false;
     });
 }
 
@@ -135,9 +139,7 @@ void Gamecontroll::CongratulationBtn() {
     AskInterstitial([self] {
         if (!self) return;
         PlayAnimationBackwards("congrat");
-        Events().congratulationClosed.Emit();
-        // The panel took the countdown away; a column still full brings it back where it stood.
-        if (self->lost) self->ResumeLoseCountdown();
+        self->CloseCongratulation();
         self->_CheckADS = false;
         self->CheckDeleteBall();
     });
@@ -148,21 +150,10 @@ void Gamecontroll::DeleteCollum() {
     Ref<Gamecontroll> self(this);
     auto rewarded = [self] {
         if (!self) return;
-        Gamecontroll& g = *self;
-        g.DrawActive = false;
-        RT().routines.StopAll(&g);
-        // A lifted ball goes back on top of its column first, so the clearing treats it as every
-        // other ball of its row instead of the pool swallowing it.
-        g.PutBackLiftedBall();
-        RT().routines.Start(&g, g.deleteCollumIE());
-        g.Choise = false;
-        g.canmove = true;
-        g.lost = false;
-        g.ChangeColor(true);
-        // The offer and the congratulation close, the video counter and the music move on.
-        Events().continued.Emit();
+        Events().rewardedVideoPaid.Emit();
+        self->TakeContinue();
         if (BridgeController::instance) BridgeController::instance->TrackingDataGame("Reward");
-        g._CheckADS = false;
+        self->_CheckADS = false;
     };
     auto closed = [self] {
         if (self) self->_CheckADS = false;
@@ -171,6 +162,21 @@ void Gamecontroll::DeleteCollum() {
         BridgeController::instance->ShowRewardedAd(rewarded, closed);
     else
         closed();
+}
+
+void Gamecontroll::TakeContinue() {
+    DrawActive = false;
+    RT().routines.StopAll(this);
+    // A lifted ball goes back on top of its column first, so the clearing treats it as every
+    // other ball of its row instead of the pool swallowing it.
+    PutBackLiftedBall();
+    RT().routines.Start(this, deleteCollumIE());
+    Choise = false;
+    canmove = true;
+    lost = false;
+    ChangeColor(true);
+    // The offer and the congratulation close, the game-over flag clears, the music moves on.
+    Events().continued.Emit();
 }
 
 void Gamecontroll::PutBackLiftedBall() {
@@ -245,16 +251,20 @@ void Gamecontroll::ResetGameValues() {
     }
 }
 
+void Gamecontroll::StoreNewGame() {
+    MaxBallID = 0;
+    // The congratulation's gift and the skills start again; the game-over flag clears.
+    Events().restarting.Emit();
+    ResetGameValues();
+}
+
 void Gamecontroll::Restart() {
     _CheckADS = true;
     Ref<Gamecontroll> self(this);
     AskInterstitial([self] {
         if (!self) return;
         Gamecontroll& g = *self;
-        g.MaxBallID = 0;
-        // The congratulation's gift and the skills start again; the game-over flag clears.
-        Events().restarting.Emit();
-        g.ResetGameValues();
+        g.StoreNewGame();
         if (DiamonManager::instance) DiamonManager::instance->RunDiamonTween.Complete();
         RT().screens.LoadAsync("GamePlay");
         g._CheckADS = false;
@@ -262,6 +272,9 @@ void Gamecontroll::Restart() {
 }
 
 void Gamecontroll::RestartDelay() {
+    // The lost game's reward is paid: its values go now, so a game closed within the second
+    // starts fresh instead of coming back to this game over and paying again.
+    StoreNewGame();
     Ref<Gamecontroll> self(this);
     struct Later {
         static Routine Run(Ref<Gamecontroll> g) {

@@ -2,11 +2,28 @@
 
 #include "board/boardevents.h"
 #include "board/gamecontroll.h"
+#include "player/diamonmanager.h"
 #include "screens/lostclock.h"
+#include "screens/panelparts.h"
+#include "services/bridgecontroller.h"
 #include "themes/audiocontroll.h"
 
+using KorvanePlay::Bridge::BridgeController;
+
 Ref<ContinuePanel> ContinuePanel::instance;
-Ref<GameoverPanel> GameoverPanel::instance;
+
+namespace {
+float Balance() {
+    return DiamonManager::instance ? DiamonManager::instance->diamon() : Prefs::GetFloat(DiamonManager::kKey);
+}
+bool VideoReady() {
+    return BridgeController::instance && BridgeController::instance->IsRewardedAdAvailable();
+}
+}  // namespace
+
+int ContinuePanel::continuediamonprice() {
+    return Prefs::HasKey(kPriceKey) ? Prefs::GetInt(kPriceKey) : kDefaultPrice;
+}
 
 void ContinuePanel::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
@@ -19,7 +36,32 @@ void ContinuePanel::Awake() {
     ev.continued.Connect(*this, [this] { gameObject().SetActive(false); });
 }
 
+// A video may load, or fail to, while the offer is up: the diamonds button follows it.
+void ContinuePanel::Update() {
+    RefreshDiamondsOffer();
+}
+
+void ContinuePanel::RefreshDiamondsOffer() {
+    const bool video = VideoReady();
+    if (WatchBTN && PanelParts::Usable(WatchBTN) != video) PanelParts::SetUsable(WatchBTN, video);
+    if (!DiamondsBTN) return;
+    if (DiamondsBTN->activeSelf() == video) DiamondsBTN->SetActive(!video);
+    if (video) return;
+    const int price = continuediamonprice();
+    if (DiamondsPrice) DiamondsPrice->text = std::to_string(price);
+    const bool covers = Balance() >= static_cast<float>(price);
+    if (PanelParts::Usable(DiamondsBTN) != covers) PanelParts::SetUsable(DiamondsBTN, covers);
+}
+
+void ContinuePanel::ContinueForDiamonds() {
+    const int price = continuediamonprice();
+    if (!gameObject().activeInHierarchy() || VideoReady() || Balance() < static_cast<float>(price)) return;
+    if (DiamonManager::instance) DiamonManager::instance->DiamonAdd(static_cast<float>(-price));
+    if (Gamecontroll::instance) Gamecontroll::instance->TakeContinue();
+}
+
 void ContinuePanel::RunClock() {
+    RefreshDiamondsOffer();
     if (LostClock::instance) LostClock::instance->Active(0.1f, false, 0);
     if (ScoreText)
         ScoreText->text =
@@ -53,23 +95,4 @@ Routine ContinuePanel::RunClockNumber() {
             co_return;
         }
     }
-}
-
-void GameoverPanel::Awake() {
-    if (!ClaimSingleInstance(instance, *this)) return;
-    BoardEvents& ev = BoardEvents::Get();
-    ev.gameOver.Connect(*this, [this] {
-        gameObject().SetActive(true);
-        LoadInfomation();
-    });
-    for (Signal<>* cleared : {&ev.continued, &ev.restarting, &ev.gameReset})
-        cleared->Connect(*this, [this] { _lost = false; });
-    ev.gameLost.Add(*this, [this] { return _lost; });
-}
-
-void GameoverPanel::LoadInfomation() {
-    _lost = true;
-    if (ScoreText)
-        ScoreText->text = std::to_string(Gamecontroll::instance ? Gamecontroll::instance->Score : 0);
-    RestartAnimation("gameover");
 }

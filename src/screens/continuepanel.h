@@ -1,4 +1,6 @@
 // The continue offer: the score, a circular clock draining over TimeValue seconds, a restart button.
+// When no rewarded video can be shown (offline, advertisements off), the offer can also be taken
+// for diamonds: a stored price, 100 when none is stored.
 #pragma once
 
 #include "platform/runtime.h"
@@ -11,20 +13,21 @@ class ContinuePanel : public Component {
     int TimeValue = 15;
     Text* ScoreText = nullptr;
     Object* RestartBTN = nullptr;
+    Object* WatchBTN = nullptr;  // greyed while no video can be shown
+    // Continue for diamonds; shown only while no video is available, usable when the balance covers
+    // the price.
+    Object* DiamondsBTN = nullptr;
+    Text* DiamondsPrice = nullptr;
+    static constexpr const char* kPriceKey = "continuediamonprice";
+    static constexpr int kDefaultPrice = 100;
+    static int continuediamonprice();
 
     void Awake() override;
+    void Update() override;
     void RunClock();
+    void ContinueForDiamonds();
 
   private:
     Routine RunClockNumber();
-};
-
-// The game-over panel (its full content comes later): the final score and a restart button.
-class GameoverPanel : public Component {
-  public:
-    static Ref<GameoverPanel> instance;
-    bool _lost = false;
-    Text* ScoreText = nullptr;
-    void Awake() override;
-    void LoadInfomation();
+    void RefreshDiamondsOffer();
 };

@@ -51,6 +51,10 @@ bool BridgeController::ShowRewardedAd(Action onRewarded, Action onClosed) {
     return false;
 }
 
+bool BridgeController::IsRewardedAdAvailable() {
+    return IronController::instance && IronController::instance->IsRewardVideoAvailable();
+}
+
 void BridgeController::ShowBannerAd() {
     LogInfo("=====ShowBannerAd=====");
     if (IronController::instance) IronController::instance->LoadBanner();

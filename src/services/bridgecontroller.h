@@ -25,6 +25,8 @@ class BridgeController : public Component {
     void TrackingDataGame(const std::string& index);
     bool ShowIntersitialAd(Action onClosed);
     bool ShowRewardedAd(Action onRewarded, Action onClosed);
+    // Whether a rewarded video could be shown now (offers that need one ask first).
+    bool IsRewardedAdAvailable();
     void ShowBannerAd();
     void HideBannerAD();
 

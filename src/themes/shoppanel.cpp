@@ -9,7 +9,7 @@ void ShopPanel::Awake() {
     BoardEvents& ev = BoardEvents::Get();
     ev.shopOpen.Add(*this, [this] { return inactive; });
     // Every paid-out rewarded video counts towards the video themes.
-    ev.continued.Connect(*this, [this] {
+    ev.rewardedVideoPaid.Connect(*this, [this] {
         if (watchvideovalue() <= 4) watchvideovalue(watchvideovalue() + 1);
     });
 }

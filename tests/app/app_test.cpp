@@ -233,7 +233,7 @@ TEST(ExecutableTest, AGameKilledMidPlayResumesWithTheSameBalls) {
     // Enough moves that the kill lands while balls are falling and merging.
     for (int i = 0; i < 3000; ++i)
         script += "tap deal\nwait 1.5\ntap column-" + std::to_string(i % 5) + "\nwait 0.3\ntap column-" +
-                  std::to_string((i * 3 + 2) % 5) + "\nwait 0.4\ntap gameover-restart\nwait 0.2\n";
+                  std::to_string((i * 3 + 2) % 5) + "\nwait 0.4\ntap gameover-collect\nwait 0.2\n";
     script += "wait 86400\nwait 86400\n";
     WriteFile(dir.File("long.txt"), script);
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -11,6 +11,7 @@
 #include "platform/ads.h"
 #include "platform/files.h"
 #include "screens/continuepanel.h"
+#include "screens/gameoverpanel.h"
 #include "screens/lostclock.h"
 #include "support/fixture.h"
 
@@ -82,8 +83,8 @@ TEST_F(Losing, ARunOutAfterTheOfferIsGameOverAndReturnsEveryBall) {
     EXPECT_TRUE(GameoverPanel::instance->_lost);
     EXPECT_TRUE(PoolBall::poolball->BallActive.empty());
     EXPECT_EQ(rt().store().GetInt("hightestscore"), 40);
-    Tap("gameover-restart");
-    Wait(0.5);
+    Tap("gameover-collect");
+    Wait(1.5);  // the next game starts a second after the collect
     EXPECT_EQ(rt().store().GetString("Playagain"), "false");
     EXPECT_EQ(rt().store().GetString("firstlost"), "false");
     EXPECT_EQ(rt().store().GetInt("score"), 0);

@@ -180,7 +180,8 @@ TEST_F(Play, NewHighestNumbersGrowThePoolOpenTheCongratulationAndReportLevels) {
     G().AddBall(7);
     EXPECT_EQ(G().MaxBallID, 7);
     EXPECT_TRUE(G()._CongratulationPanel->activeSelf());
-    Tap("congrat-continue");
+    Wait(0.6);                // its buttons grow in
+    Tap("congrat-nothanks");  // the first congratulation of a game comes with a gift
     Wait(0.1);
     EXPECT_FALSE(G()._CongratulationPanel->activeSelf());
     G().MaxBallID = 13;
@@ -227,6 +228,7 @@ TEST_F(Play, ABreakingDropEndsTheCombo) {
 TEST_F(Play, AFallingChainOfThreePaysADiamondAndRaisesTheLastBallByTwo) {
     Stack(0, {6, 5, 4, 3});
     Stack(1, {3});
+    G().MaxBallID = 20;  // no congratulation, and so no gift, on the way
     float diamondsBefore = rt().store().GetFloat("diamon");
     Move(1, 0, 3.0);
     EXPECT_EQ(Columns()[0], (std::vector<int>{9})) << "3+3 lands as 4, falls through 5, 6 to 7, then +2";
@@ -238,6 +240,7 @@ TEST_F(Play, AFallingChainOfThreePaysADiamondAndRaisesTheLastBallByTwo) {
 TEST_F(Play, AFallingChainOfTwoRaisesByOneAndPaysNothing) {
     Stack(0, {5, 4, 3});
     Stack(1, {3});
+    G().MaxBallID = 20;  // no congratulation, and so no gift, on the way
     Move(1, 0, 3.0);
     EXPECT_EQ(Columns()[0], (std::vector<int>{7}));
     EXPECT_FLOAT_EQ(rt().store().GetFloat("diamon"), 0);
