@@ -169,6 +169,7 @@ TEST_F(Losing, ANewHighestNumberDuringTheCountdownHidesItAndContinueResumesIt) {
 TEST_F(Losing, ClosingTheCongratulationBringsTheCountdownBackWithTheSecondsLeft) {
     FillColumnByADrop();
     Wait(2.0);
+    G().MaxBallID = 7;  // 8 after 7 brings no gift: the panel's way out is its continue
     G().AddBall(8);
     ASSERT_TRUE(Shown(G()._CongratulationPanel.get()));
     ASSERT_FALSE(Shown(&TheClock().gameObject()));
