@@ -22,6 +22,8 @@
     UNIT(GameOver)               \
     UNIT(Congratulation)         \
     UNIT(Tutorial)               \
+    UNIT(Skills)                 \
+    UNIT(GetItem)                \
     UNIT(GameController)         \
     UNIT(FpsOverlay)
 
