@@ -8,6 +8,7 @@
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "platform/runtime.h"
+#include "skills/itemcontroller.h"
 #include "themes/settingpanel.h"
 
 namespace {
@@ -67,6 +68,7 @@ void AutoPlayer::EndGame(const std::string& how) {
     gameStart_ = Time::time();
     tracking_ = false;
     offered_ = false;
+    skillVideo_ = false;
     pendingDrop_ = -1;
 }
 
@@ -75,6 +77,24 @@ void AutoPlayer::EndByLimit() {
     game_.reset();
     // A fresh game for the next one: the same restart a player would reach from the game over.
     if (Gamecontroll::instance) Gamecontroll::instance->Restart();
+}
+
+bool AutoPlayer::UseASkill() {
+    Gamecontroll& g = *Gamecontroll::instance;
+    bool full = false;
+    for (size_t i = 0; i < g.Colum.size(); ++i)
+        full = full || g.ColumAt(static_cast<int>(i)).Count() >= g.maxBall;
+    Itemcontroller* items = Itemcontroller::instance.get();
+    if (!full || !items || !items->Ready()) return false;
+    // The first skill shown whose press would act: skill 3 once spent opens its video offer.
+    for (int k = 1; k <= 3; ++k) {
+        Object* b = Shown("skill-" + std::to_string(k));
+        if (!b || !b->GetComponent<Button>()->interactable || (k < 3 && !items->CanPay(k))) continue;
+        Tap("skill-" + std::to_string(k));
+        ++current_.skills;
+        return true;
+    }
+    return false;
 }
 
 bool AutoPlayer::ChooseMove(int* from, int* to) {
@@ -167,6 +187,12 @@ void AutoPlayer::Step() {
         }
         return;
     }
+    if (Shown("getitem")) {
+        // One try at the skill's video per game; without one the offer is closed.
+        Tap(skillVideo_ ? "getitem-close" : "getitem-watch");
+        skillVideo_ = true;
+        return;
+    }
     if (TapIfShown("congrat-continue") || TapIfShown("congrat-nothanks")) return;
     if (SettingPanelOpen()) {
         Tap("setting-close");
@@ -194,6 +220,7 @@ void AutoPlayer::Step() {
         session_.Frame();
         return;
     }
+    if (UseASkill()) return;
     int from = -1, to = -1;
     if (ChooseMove(&from, &to)) {
         pendingDrop_ = to;
@@ -219,6 +246,7 @@ nlohmann::ordered_json AutoPlayer::PerGameJson() const {
                         {"merges", s.merges},
                         {"moves", s.moves},
                         {"deals", s.deals},
+                        {"skills", s.skills},
                         {"end", s.end}});
     return list;
 }

@@ -25,6 +25,7 @@ class AutoPlayer {
         long long merges = 0;
         int moves = 0;
         int deals = 0;
+        int skills = 0;   // skill presses
         std::string end;  // "gameover" or "limit"
     };
 
@@ -44,6 +45,8 @@ class AutoPlayer {
     bool TapIfShown(const std::string& name);
     bool Idle() const;
     bool ChooseMove(int* from, int* to);
+    // With a column full, presses the first skill that can act.
+    bool UseASkill();
     void EndGame(const std::string& how);
     void Tap(const std::string& name);
 
@@ -61,6 +64,7 @@ class AutoPlayer {
     double adSince_ = -1;
     int pendingDrop_ = -1;
     bool offered_ = false;
+    bool skillVideo_ = false;  // the skill video was tried in this game
     bool wasDealing_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "layout/layout.h"
 #include "platform/files.h"
 #include "player/datacontroll.h"
+#include "skills/itemcontroller.h"
 #include "support/fixture.h"
 
 namespace {
@@ -63,8 +64,9 @@ class Invariants {
             if (b->position().y > 960) return "a ball is above the top of the screen" + where;
             if (listed.count(b.get())) continue;
             bool lifted = g->BallChoise.get() == b.get();
-            bool leaving =
-                !b->GetComponent<BoxCollider>()->colliderEnabled() || !b->GetComponent<Body>()->simulated();
+            bool leaving = !b->GetComponent<BoxCollider>()->colliderEnabled() ||
+                           !b->GetComponent<Body>()->simulated() ||
+                           (Itemcontroller::instance && Itemcontroller::instance->Removing(*b));
             if (!lifted && !leaving) return "a lent ball is in no column, not lifted and not leaving" + where;
         }
         // The flags come back to idle within 1 s of a move.
@@ -100,6 +102,7 @@ TEST(SoakTest, AutoplayKeepsTheBoardConsistentEveryFrame) {
         uint32_t seed;
         AutoPlayer::Strategy strategy;
         int games;
+        bool skills = false;  // the three skills unlocked: the bot uses them when a column is full
     };
     std::vector<Case> cases = {{1, AutoPlayer::Strategy::Greedy, 4},
                                {2, AutoPlayer::Strategy::Random, 3},
@@ -108,18 +111,24 @@ TEST(SoakTest, AutoplayKeepsTheBoardConsistentEveryFrame) {
                                // A ball lifted in the frame it touched an equal ball was merged away
                                // while held; the drop then put the pooled ball back in a column.
                                {45, AutoPlayer::Strategy::Greedy, 3},
-                               {167, AutoPlayer::Strategy::Greedy, 3}};
+                               {167, AutoPlayer::Strategy::Greedy, 3},
+                               {7, AutoPlayer::Strategy::Greedy, 3, true},
+                               {8, AutoPlayer::Strategy::Random, 3, true}};
     // A longer soak on a developer's machine: TUMBLOO_SOAK_SEEDS=50 adds seeds 5 to 54.
     if (const char* extra = std::getenv("TUMBLOO_SOAK_SEEDS"))
         for (int i = 0; i < std::atoi(extra); ++i)
             cases.push_back({static_cast<uint32_t>(5 + i),
-                             i % 2 ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy, 3});
+                             i % 2 ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy, 3,
+                             i % 3 == 0});
     for (const auto& c : cases) {
         TempDir dir;
         SessionOptions o;
         o.dataDir = dir.path();
         o.seed = c.seed;
         Session session(std::move(o));
+        if (c.skills)
+            for (const char* key : {"tut1skill", "tut2skill", "tut3skill"})
+                session.rt().store().SetInt(key, 1);
         session.Start();
         AutoPlayer bot(session, c.strategy, c.seed);
         bot.maxGameSeconds = 900;
@@ -131,8 +140,21 @@ TEST(SoakTest, AutoplayKeepsTheBoardConsistentEveryFrame) {
             failure = inv.Check();
             ++frames;
         }
-        EXPECT_EQ(failure, "") << "rerun: tumbloo --headless --seed " << c.seed << " --autoplay " << c.games;
+        std::string rerun =
+            "tumbloo --headless --seed " + std::to_string(c.seed) + " --autoplay " + std::to_string(c.games);
+        if (c.skills)
+            rerun =
+                "(a script of 'set tut1skill int 1' .. 'set tut3skill int 1' run first on the same "
+                "--data-dir) " +
+                rerun;
+        EXPECT_EQ(failure, "") << "rerun: " << rerun;
         EXPECT_TRUE(bot.finished(c.games))
             << "seed " << c.seed << " played " << bot.games().size() << " games";
+        if (c.skills) {
+            int used = 0;
+            for (const auto& g : bot.games())
+                used += g.skills;
+            EXPECT_GT(used, 0) << "seed " << c.seed << ": the bot never used a skill";
+        }
     }
 }
