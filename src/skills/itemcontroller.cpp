@@ -229,6 +229,10 @@ void Itemcontroller::Item2() {
 void Itemcontroller::Item3() {
     if (!Ready()) return;
     if (_Item3used()) {
+        // The offer holds the countdown, which cannot be held in the half second it takes to
+        // appear: it would run out under the offer.
+        const BoardEvents& ev = BoardEvents::Get();
+        if (ev.countdownActive.Any() && !ev.countdownShown.Any()) return;
         if (GetItemPopup::instance) GetItemPopup::instance->Open();
         CheckItem();
         return;

@@ -107,6 +107,11 @@ TEST_F(Skill3Offer, TheOfferHoldsTheCountdownAndClosingResumesIt) {
     Items().CheckItem3();
     Lay({{1, 2, 3, 4, 5, 6, 7}});
     G().StartCheckLost();
+    // While the countdown is still appearing it cannot be held, so the offer does not open.
+    Wait(0.1);
+    Press(3);
+    Wait(0.1);
+    EXPECT_FALSE(PopupShown());
     Wait(2.0);
     ASSERT_TRUE(Panels()["countdown"].get<bool>());
     const std::string left = Dump::State()["countdown"];
