@@ -14,6 +14,7 @@
 #include "platform/localservices.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_haptics.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
 #include "services/bridgecontroller.h"
@@ -193,6 +194,8 @@ int main(int argc, char** argv) {
     lo.serverUrl = cl->server;
     lo.adsOff = cl->adsOff;
     lo.openAddresses = !cl->headless;
+    SdlHaptics haptics;  // starts nothing until the first buzz
     LocalServices services(lo);
+    if (!cl->headless) services.UseHaptics(&haptics);
     return cl->headless ? RunHeadless(*cl, started, services) : RunWindow(*cl, started, services);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/analytics.h"
 #include "platform/database.h"
+#include "platform/haptics.h"
 #include "platform/net/curlclient.h"
 #include "platform/opener.h"
 #include "platform/remoteconfig.h"
@@ -36,6 +37,9 @@ class LocalServices : public Services {
     SocialLogin& Social() override { return social_; }
     UrlOpener& Urls() override { return *urls_; }
     ShareSheet& Share() override { return share_; }
+    Haptics& Vibration() override { return haptics_ ? *haptics_ : noHaptics_; }
+    // The window's rumble device; headless runs have none.
+    void UseHaptics(Haptics* haptics) { haptics_ = haptics; }
 
     void Poll() override;
     size_t InFlight() const override { return http_.InFlight(); }
@@ -52,4 +56,6 @@ class LocalServices : public Services {
     ServerSocialLogin social_;
     std::unique_ptr<UrlOpener> urls_;
     OpenerShareSheet share_;
+    NoHaptics noHaptics_;
+    Haptics* haptics_ = nullptr;
 };

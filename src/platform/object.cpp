@@ -120,6 +120,14 @@ void Object::SetAsLastSibling() {
     sib.push_back(this);
 }
 
+void Object::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    size_t at = std::min(static_cast<size_t>(std::max(index, 0)), sib.size());
+    sib.insert(sib.begin() + static_cast<std::ptrdiff_t>(at), this);
+}
+
 Object* Object::FindChild(const std::string& childName) const {
     for (Object* ch : children_) {
         if (ch->name == childName) return ch;

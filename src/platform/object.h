@@ -129,6 +129,9 @@ class Object {
     const std::vector<Object*>& Children() const { return children_; }
     int SiblingIndex() const;
     void SetAsLastSibling();
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    // Moves the object to `index` among its siblings (clamped to the last place).
+    void SetSiblingIndex(int index);
     // First descendant (depth first, self excluded) with this name, or null.
     Object* FindChild(const std::string& childName) const;
 

@@ -16,6 +16,7 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::Play() {
+    if (Motion::Reduced()) return;  // bursts are all motion
     age_ = 0;
     playing_ = true;
     for (size_t i = 0; i < parts_.size(); ++i) {

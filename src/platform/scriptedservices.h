@@ -5,6 +5,7 @@
 
 #include "platform/analytics.h"
 #include "platform/database.h"
+#include "platform/haptics.h"
 #include "platform/net/scriptedclient.h"
 #include "platform/opener.h"
 #include "platform/remoteconfig.h"
@@ -23,6 +24,7 @@ class ScriptedServices : public Services {
     ScriptedSocialLogin social;
     RecordingOpener urls;
     RecordingShareSheet share;
+    RecordingHaptics haptics;
 
     Ads::Sdk* Advertising(Object& host) override;
     AnalyticsSink& Analytics() override { return analytics; }
@@ -33,6 +35,7 @@ class ScriptedServices : public Services {
     SocialLogin& Social() override { return social; }
     UrlOpener& Urls() override { return urls; }
     ShareSheet& Share() override { return share; }
+    Haptics& Vibration() override { return haptics; }
 
     void Poll() override;
     size_t InFlight() const override;

@@ -1,6 +1,6 @@
 // Everything the game reaches outside itself, behind one seam given at start-up: the advertising
 // SDK, analytics and install attribution, HTTP, remote configuration, the realtime database,
-// social login, opening an address and the share sheet.
+// social login, opening an address, the share sheet and vibration.
 //
 //   LocalServices     what runs on this machine: test advertisements in the window, analytics
 //                     files in the data folder, tumbloo-server over libcurl, xdg-open
@@ -14,6 +14,7 @@
 
 class AnalyticsSink;
 class Database;
+class Haptics;
 class Object;
 class RemoteConfig;
 class ShareSheet;
@@ -41,6 +42,7 @@ class Services {
     virtual SocialLogin& Social() = 0;
     virtual UrlOpener& Urls() = 0;
     virtual ShareSheet& Share() = 0;
+    virtual Haptics& Vibration() = 0;
 
     // Once per frame, on the frame thread (the runtime calls it): answers that have arrived run.
     virtual void Poll() = 0;

@@ -338,8 +338,10 @@ struct Tweener::Anim {
     Object* object;
     UiAnimation a;
     enum class State { Idle, Forward, Backward } state = State::Idle;
-    float elapsed = 0;   // forward: time since restart, delay included
-    float progress = 1;  // 0..1 along from -> to
+    float elapsed = 0;     // forward: time since restart, delay included
+    float progress = 1;    // 0..1 along from -> to
+    float backward = 0;    // reduced motion: time since it was sent backwards ...
+    bool fadeOut = false;  // ... and whether it was showing then
 };
 
 namespace {
@@ -369,7 +371,34 @@ void ApplyAnim(Object& o, const UiAnimation& a, float progress) {
             break;
     }
 }
+
+bool Moves(const UiAnimation& a) {
+    return a.property != UiAnimation::Property::Fade;
+}
 }  // namespace
+
+// Reduced motion: forwards, the target stands at its end from the end of the delay; backwards, at
+// its start. A CanvasGroup on the target fades in, or out before the jump back. The animation's
+// own timing (and so IsAnimationRunning) is the same as with motion.
+void Tweener::ShowReduced(Anim& an, bool forward) {
+    Object& o = *an.object;
+    const UiAnimation& a = an.a;
+    auto* group = o.GetComponent<CanvasGroup>();
+    float fade = std::min(Motion::kFade, a.duration);
+    if (forward) {
+        ApplyAnim(o, a, 1);
+        if (group)
+            group->alpha = an.progress >= 1 || fade <= 0 ? 1 : std::min(1.0f, (an.elapsed - a.delay) / fade);
+        return;
+    }
+    if (group && an.fadeOut && an.backward < fade && an.progress > 0) {
+        ApplyAnim(o, a, 1);
+        group->alpha = 1 - an.backward / fade;
+        return;
+    }
+    ApplyAnim(o, a, 0);
+    if (group) group->alpha = 1;
+}
 
 void Tweener::RegisterAnimation(Object& target, UiAnimation a) {
     auto anim = std::make_unique<Anim>();
@@ -396,6 +425,10 @@ void Tweener::Restart(const std::string& id) {
 void Tweener::Backwards(const std::string& id) {
     for (auto& an : anims_) {
         if (an->a.id != id || !detail::IsAlive(an->target)) continue;
+        if (an->state != Anim::State::Backward) {
+            an->backward = 0;
+            an->fadeOut = an->progress > 0;
+        }
         an->state = Anim::State::Backward;
     }
 }
@@ -416,11 +449,18 @@ void Tweener::UpdateAnims(float dt) {
             an->elapsed += dt;
             if (an->elapsed < a.delay) continue;
             an->progress = a.duration > 0 ? std::min(1.0f, (an->elapsed - a.delay) / a.duration) : 1.0f;
-            ApplyAnim(*an->object, a, an->progress);
+            if (reduceMotion && Moves(a))
+                ShowReduced(*an, true);
+            else
+                ApplyAnim(*an->object, a, an->progress);
             if (an->progress >= 1) an->state = Anim::State::Idle;
         } else if (an->state == Anim::State::Backward) {
             an->progress = a.duration > 0 ? std::max(0.0f, an->progress - dt / a.duration) : 0.0f;
-            ApplyAnim(*an->object, a, an->progress);
+            an->backward += dt;
+            if (reduceMotion && Moves(a))
+                ShowReduced(*an, false);
+            else
+                ApplyAnim(*an->object, a, an->progress);
             if (an->progress <= 0) an->state = Anim::State::Idle;
         }
     }
@@ -429,6 +469,15 @@ void Tweener::UpdateAnims(float dt) {
 void RegisterAnimation(Object& target, UiAnimation animation) {
     T().RegisterAnimation(target, std::move(animation));
 }
+
+namespace Motion {
+bool Reduced() {
+    return HasRuntime() && T().reduceMotion;
+}
+void SetReduced(bool reduced) {
+    T().reduceMotion = reduced;
+}
+}  // namespace Motion
 void RestartAnimation(const std::string& id) {
     T().Restart(id);
 }

@@ -100,6 +100,16 @@ void RegisterAnimation(Object& target, UiAnimation animation);
 void RestartAnimation(const std::string& id);
 void PlayAnimationBackwards(const std::string& id);
 
+// The player's "reduce motion" choice. UI animations keep their timing, but what they move, scale or
+// turn jumps to where it is going; a target with a CanvasGroup fades in and out instead. Effects
+// that move things for show ask Reduced() and fade instead.
+namespace Motion {
+bool Reduced();
+void SetReduced(bool reduced);
+// How long the fades that stand in for motion last.
+inline constexpr float kFade = 0.15f;
+}  // namespace Motion
+
 class Tweener {
   public:
     struct Data;
@@ -124,9 +134,12 @@ class Tweener {
     void Backwards(const std::string& id);
     bool IsAnimationRunning(const std::string& id) const;
 
+    bool reduceMotion = false;
+
   private:
     struct Anim;
     void UpdateAnims(float dt);
+    void ShowReduced(Anim& an, bool forward);
     std::vector<std::unique_ptr<Data>> tweens_;
     std::vector<std::unique_ptr<Anim>> anims_;
     std::vector<uint64_t> stepIds_;  // reused every step
