@@ -93,6 +93,26 @@ void Ball::Freeze(Object& ballObject) {
     if (auto* b = ballObject.GetComponent<Body>()) b->SetConstraints(FreezePositionX | FreezeRotation);
 }
 
+TweenRef Ball::Stretch(Object& ballObject, float duration) {
+    if (!Motion::Reduced()) return Tweens::Scale(ballObject, Vec3{1.2f, 2, 1}, duration);
+    Ref<Ball> ball(ballObject.GetComponent<Ball>());
+    auto alpha = [ball] { return ball && ball->BallImage ? ball->BallImage->color.a : 1.0f; };
+    auto fade = [ball](float a) {
+        if (!ball) return;
+        if (ball->BallImage) ball->BallImage->color.a = a;
+        if (ball->BallText) ball->BallText->color.a = a;
+    };
+    return Tweens::Float(ballObject, alpha, fade, 0, duration);
+}
+
+void Ball::Unstretch(Object& ballObject) {
+    ballObject.SetLocalScale(Vec3::One());
+    if (Ball* b = ballObject.GetComponent<Ball>()) {
+        if (b->BallImage) b->BallImage->color.a = 1;
+        if (b->BallText) b->BallText->color.a = 1;
+    }
+}
+
 void Ball::SetValue() {
     if (NumberText) NumberText->text = std::to_string(IDBall);
 }

@@ -37,6 +37,11 @@ class Ball : public Component {
     static int Raised(int number, int by);
     // Freezes horizontal position and rotation, so the ball only falls straight down.
     static void Freeze(Object& ballObject);
+    // The stretch of a ball being taken off (up to 1.2 x 2 over `duration`); with reduced motion a
+    // fade of the same length instead, so what follows it keeps its time. Unstretch gives the ball
+    // back its rest size and look.
+    static TweenRef Stretch(Object& ballObject, float duration);
+    static void Unstretch(Object& ballObject);
     Body& body() const { return *gameObject().GetComponent<Body>(); }
 
   private:

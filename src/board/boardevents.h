@@ -61,6 +61,8 @@ struct BoardEvents {
     Signal<int> unlockCheck;
 
     Signal<BoardSound> sound;
+    // A drop onto another column than the lifted ball's own was refused (the vibration's moment).
+    Signal<> moveRefused;
 
     // ---- questions ----
     Gate pauseMenuOpen;     // the pause menu is open

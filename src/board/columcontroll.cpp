@@ -102,6 +102,7 @@ void Columcontroll::Drop() {
         return;
     }
     Play(BoardSound::MoveError);
+    if (IDColum != h.IDColum) BoardEvents::Get().moveRefused.Emit();
     g.canmove = false;
     g.Choise = false;
     float t = g.time;

@@ -219,12 +219,12 @@ Routine Gamecontroll::deleteCollumIE() {
         if (auto* box = o.GetComponent<BoxCollider>()) box->SetEnabledCollider(false);
         if (auto* body = o.GetComponent<Body>()) body->SetSimulated(false);
         Ref<Object> ball = ref;
-        Tweens::Scale(o, Vec3{1.2f, 2, 1}, 0.2f).OnComplete([ball] {
+        Ball::Stretch(o, 0.2f).OnComplete([ball] {
             if (!ball) return;
             if (ObjectPooler::Instance)
                 if (Object* fx = ObjectPooler::Instance->SpawnFromPool("deleteball", ball->position(), {}))
                     if (auto* ps = fx->GetComponent<ParticleSystem>()) ps->Play();
-            ball->SetLocalScale(Vec3::One());
+            Ball::Unstretch(*ball);
             if (auto* box = ball->GetComponent<BoxCollider>()) box->SetEnabledCollider(true);
             if (auto* body = ball->GetComponent<Body>()) body->SetSimulated(true);
             if (PoolBall::poolball) PoolBall::poolball->DeActiveBall(*ball);

@@ -2,6 +2,7 @@
 // the decoration slots around the board.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "layout/art.h"
@@ -18,8 +19,8 @@ struct Slot {
 inline constexpr Slot kDecorationSlots[5] = {
     {{-450, 525}, 130}, {{450, 525}, 130}, {{-425, -800}, 150}, {{425, -800}, 150}, {{0, 470}, 110}};
 // Texts drawn straight on the background, so their colour follows the style (found by object name
-// once the screen is built).
-inline constexpr const char* kThemeTextObjects[] = {"Tut1"};
+// once the screen is built). None at the moment: the walkthrough's hints sit on their own cards.
+inline constexpr std::array<const char*, 0> kThemeTextObjects{};
 
 Art::Style ArtStyle(Stylecontroll::Type t);
 // The style of the stored "style" key ("meo" for none or an unknown one).

@@ -26,6 +26,9 @@ Routine UIEffect::SpawnCoin() {
     const Vec3 hi = topRight->position();
     const Vec3 spawn = coinParent->position();
     std::vector<Ref<Object>> coins;
+    // With reduced motion the diamonds fade in and out at the counter instead of flying; the same
+    // numbers are drawn, so what is dealt next does not depend on the choice.
+    const bool still = Motion::Reduced();
     for (int i = 0; i < kCoins; ++i) {
         const float x = Rand().Range(lo.x, hi.x);
         const float y = Rand().Range(lo.y, hi.y);
@@ -37,16 +40,36 @@ Routine UIEffect::SpawnCoin() {
         Tweens::KillAll(*coin);
         if (auto* hop = coin->GetComponent<JumpObject>()) RT().routines.StopAll(hop);
         coin->SetParent(coinParent.get(), true);
-        coin->SetLocalScale({0, 0, 0});
-        const Vec3 to{x, y, spawn.z};
-        Tweens::Move(*coin, to, 0.5f * Vec3::Distance(spawn, to) / unit).SetEase(Ease::Linear);
-        Tweens::Scale(*coin, s, 0.1f).SetEase(Ease::Linear);
+        Image* img = coin->GetComponent<Image>();
+        if (img) img->color.a = 1;
+        if (still) {
+            coin->SetPosition(target->position());
+            coin->SetLocalScale({s, s, 1});
+            if (img) {
+                img->color.a = 0;
+                Tweens::Color(*img, Color::White(), Motion::kFade);
+            }
+        } else {
+            coin->SetLocalScale({0, 0, 0});
+            const Vec3 to{x, y, spawn.z};
+            Tweens::Move(*coin, to, 0.5f * Vec3::Distance(spawn, to) / unit).SetEase(Ease::Linear);
+            Tweens::Scale(*coin, s, 0.1f).SetEase(Ease::Linear);
+        }
         coins.push_back(coin);
     }
     co_await WaitSeconds(0.5);
     for (Ref<Object>& coin : coins) {
-        // A diamond a later burst took over may have landed already: it hops with that burst only.
-        if (coin && coin->activeInHierarchy() && target && coinParent) {
+        // A diamond a later burst took over may have landed already: it goes with that burst only.
+        bool mine = coin && coin->activeInHierarchy();
+        if (mine && still) {
+            Ref<Object> c = coin;
+            if (Image* img = coin->GetComponent<Image>())
+                Tweens::Color(*img, Color(1, 1, 1, 0), Motion::kFade).OnComplete([c] {
+                    if (c) c->SetActive(false);
+                });
+            else
+                coin->SetActive(false);
+        } else if (mine && target && coinParent) {
             auto* jump = coin->GetComponent<JumpObject>();
             if (!jump) jump = &coin->AddComponent<JumpObject>();
             const Vec3 dest = target->position();

@@ -136,8 +136,6 @@ TEST_F(Styles, EachStyleSetsItsTablesColumnsCollidersDecorationsAndTextColour) {
     Text& themed = textObj.AddComponent<Text>();
     S()._colorTextthemme.push_back(&themed);
     ASSERT_TRUE(LostClock::instance);
-    Object* hint = rt().scene.Find("Tut1");  // the first-run hint sits on the bare background
-    ASSERT_TRUE(hint && hint->GetComponent<Text>());
     for (const auto& r : rows) {
         SCOPED_TRACE(r.key);
         // Start from the opposite look so every value below has to change.
@@ -156,7 +154,6 @@ TEST_F(Styles, EachStyleSetsItsTablesColumnsCollidersDecorationsAndTextColour) {
             EXPECT_EQ(col->GetComponent<BoxCollider>()->offset(), r.offset);
         }
         EXPECT_EQ(themed.color, r.text);
-        EXPECT_EQ(hint->GetComponent<Text>()->color, r.text);
         EXPECT_EQ(LostClock::instance->color, r.text);
         auto decos = Art::Decorations(art);
         ASSERT_EQ(S().Style.size(), decos.size());

@@ -1,0 +1,189 @@
+// The first launch's walkthrough, played by script on the real executable and in process; the skill
+// unlocks and their claim popups.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "board/gamecontroll.h"
+#include "screens/tutorialpanel.h"
+#include "support/fixture.h"
+#include "themes/settingpanel.h"
+
+namespace {
+using json = nlohmann::json;
+using Board = std::vector<std::vector<int>>;
+
+std::vector<json> Dumps(const std::string& out) {
+    std::vector<json> d;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '{') d.push_back(json::parse(line));
+    return d;
+}
+
+ExeResult RunScript(const TempDir& work, const std::string& dataDir, const std::string& script) {
+    std::string path = work.File("script.txt");
+    std::ofstream(path) << script;
+    return RunExe({"--headless", "--ads", "off", "--data-dir", dataDir, "--seed", "5", "--script", path},
+                  work.path());
+}
+}  // namespace
+
+TEST(Walkthrough, AFreshInstallIsLedThroughALiftADropAMergeAndADealOnce) {
+    TempDir work, data;
+    ExeResult r = RunScript(work, data.path(),
+                            "wait 2.5\n"
+                            "dump\n"
+                            // Taps beside the hint's target do nothing.
+                            "tap column-1\ntap deal\ntap settings\nwait 0.5\n"
+                            "dump\n"
+                            // The second tap comes while the ball is still rising: asked again.
+                            "tap tut-1\ntap tut-2\nwait 0.4\n"
+                            "dump\n"
+                            "tap tut-2\nwait 1\n"
+                            "dump\n"
+                            "tap tut-3\nwait 0.4\n"
+                            "dump\n"
+                            "tap tut-4\nwait 1.2\n"
+                            "dump\n"
+                            "tap tut-deal\nwait 4\n"
+                            "dump\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto d = Dumps(r.out);
+    ASSERT_EQ(d.size(), 7u) << r.out;
+    struct Step {
+        const char* what;
+        int hint;
+        Board columns;
+        json lifted;
+    } steps[] = {
+        {"the opening board with the first hint", 1, {{1}, {1}, {3}, {2}, {3}}, nullptr},
+        {"taps beside the target change nothing", 1, {{1}, {1}, {3}, {2}, {3}}, nullptr},
+        {"the 1 is up; a drop too early is asked again", 2, {{}, {1}, {3}, {2}, {3}}, 1},
+        {"the 1s merged into 2", 3, {{}, {2}, {3}, {2}, {3}}, nullptr},
+        {"the 3 is up", 4, {{}, {2}, {}, {2}, {3}}, 3},
+        {"the 3s merged into 4", 5, {{}, {2}, {}, {2}, {4}}, nullptr},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].what);
+        EXPECT_EQ(d[i]["tutorial"]["hint"], steps[i].hint);
+        EXPECT_EQ(d[i]["columns"].get<Board>(), steps[i].columns);
+        EXPECT_EQ(d[i]["lifted"], steps[i].lifted);
+        EXPECT_EQ(d[i]["panels"]["setting"], false);
+    }
+    const json& dealt = d[6];
+    EXPECT_EQ(dealt["tutorial"]["hint"], 0);
+    size_t balls = 0;
+    for (auto& col : dealt["columns"])
+        balls += col.size();
+    EXPECT_GT(balls, 3u) << "the deal brought new rows";
+    EXPECT_EQ(dealt["store"]["vibrate"], "True") << "the walkthrough switches vibration on";
+
+    ExeResult again = RunScript(work, data.path(), "wait 3\ndump\n");
+    ASSERT_EQ(again.code, 0) << again.err;
+    auto d2 = Dumps(again.out);
+    ASSERT_EQ(d2.size(), 1u);
+    EXPECT_EQ(d2[0]["tutorial"]["hint"], 0) << "a second launch shows no hint";
+    EXPECT_EQ(d2[0]["columns"], dealt["columns"]) << "it goes on with the game the first one left";
+}
+
+namespace {
+class Tutorial : public GameFixture {
+  protected:
+    TutorialPanel& T() { return *TutorialPanel::instance; }
+    // Stand-ins for the three skill buttons, hidden as the tutorial leaves them before an unlock.
+    void GiveSkillButtons() {
+        for (Object** item : {&T().Item1, &T().Item2, &T().Item3}) {
+            *item = &NewObject("skill-stand-in");
+            (*item)->SetActive(false);
+        }
+    }
+};
+}  // namespace
+
+TEST_F(Tutorial, APausedHintLiesUnderThePausePanel) {
+    StartGame(2.5);
+    ASSERT_EQ(T().HintShown(), 1);
+    rt().SendPause(true);
+    rt().SendPause(false);
+    Wait(0.6);
+    ASSERT_TRUE(SettingPanel::instance->_active);
+    Tap("setting-close");  // over the hint, the panel takes the tap
+    Wait(0.8);
+    EXPECT_FALSE(SettingPanel::instance->_active);
+    EXPECT_EQ(T().HintShown(), 1) << "the walkthrough waits where it was";
+    Tap("tut-1");
+    EXPECT_EQ(T().HintShown(), 2);
+}
+
+TEST_F(Tutorial, SkillsUnlockOneAtATimeInOrder) {
+    struct Case {
+        std::vector<int> before;  // skills unlocked before
+        int value;
+        int claim;               // popup shown after the check (0: none)
+        std::vector<int> after;  // skills unlocked after
+    } cases[] = {
+        {{}, 9, 0, {}},
+        {{}, 10, 1, {1}},
+        {{}, 15, 1, {1}},
+        {{}, 20, 1, {1}},
+        {{1}, 10, 0, {1}},
+        {{1}, 15, 2, {1, 2}},
+        {{1}, 19, 2, {1, 2}},
+        {{1, 2}, 19, 0, {1, 2}},
+        {{1, 2}, 20, 0, {1, 2, 3}},
+        {{1, 2, 3}, 20, 0, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.before) + " then " + std::to_string(c.value));
+        Restart();
+        rt().store().DeleteAll();
+        MarkTutorialDone();
+        for (int k : c.before)
+            rt().store().SetInt("tut" + std::to_string(k) + "skill", 1);
+        StartGame(0.5);
+        GiveSkillButtons();
+        T().CheckTut(c.value);
+        EXPECT_EQ(T().ClaimShown(), c.claim);
+        std::vector<int> after;
+        for (int k = 1; k <= 3; ++k)
+            if (rt().store().GetInt("tut" + std::to_string(k) + "skill") == 1) after.push_back(k);
+        EXPECT_EQ(after, c.after);
+        bool third = c.after.size() == 3 && c.before.size() < 3;
+        EXPECT_EQ(T().Item3->activeSelf(), third) << "skill 3 needs no claim: its button shows at once";
+        EXPECT_EQ(rt().store().GetInt("tutskill") == 1, third);
+        EXPECT_EQ(rt().store().GetString("itemsp3") == "True", third) << "its first press offers the video";
+    }
+}
+
+TEST_F(Tutorial, ReachingTwentyAtOnceStillTakesThreeChecks) {
+    MarkTutorialDone();
+    StartGame(0.5);
+    GiveSkillButtons();
+    for (int expected : {1, 2}) {
+        T().CheckTut(20);
+        EXPECT_EQ(T().ClaimShown(), expected);
+        Tap("claim-" + std::to_string(expected));
+        EXPECT_EQ(T().ClaimShown(), 0);
+    }
+    EXPECT_TRUE(T().Item1->activeSelf());
+    EXPECT_TRUE(T().Item2->activeSelf());
+    EXPECT_FALSE(T().Item3->activeSelf());
+    T().CheckTut(20);
+    EXPECT_TRUE(T().Item3->activeSelf());
+    EXPECT_TRUE(T()._Tutruned);
+}
+
+TEST_F(Tutorial, AClaimButtonShowsItsSkillAtOnce) {
+    MarkTutorialDone();
+    StartGame(0.5);
+    GiveSkillButtons();
+    T().CheckTut(12);
+    ASSERT_EQ(T().ClaimShown(), 1);
+    EXPECT_FALSE(T().Item1->activeSelf());
+    Tap("claim-1");
+    EXPECT_TRUE(T().Item1->activeSelf());
+    EXPECT_FALSE(T().Item2->activeSelf());
+}
