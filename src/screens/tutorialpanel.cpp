@@ -20,10 +20,15 @@ void SetShown(Object* o, bool shown) {
 void TutorialPanel::Awake() {
     if (!ClaimSingleInstance(instance, *this)) return;
     _Tutruned = Prefs::GetInt("tutskill") == 1;
-    if (!_tut1isruned()) SetShown(Item1, false);
-    if (!_tut2isruned()) SetShown(Item2, false);
-    if (!_tut3isruned()) SetShown(Item3, false);
-    BoardEvents::Get().openingBoardDealt.Connect(*this, [this] { RunTut1(); });
+    // The skill buttons are the skill controller's; it keeps a locked skill's button hidden.
+    if (Itemcontroller* items = Itemcontroller::instance.get()) {
+        Item1 = items->Item1BTN;
+        Item2 = items->Item2BTN;
+        Item3 = items->Item3BTN;
+    }
+    BoardEvents& ev = BoardEvents::Get();
+    ev.openingBoardDealt.Connect(*this, [this] { RunTut1(); });
+    ev.unlockCheck.Connect(*this, [this](int value) { CheckTut(value); });
 }
 
 void TutorialPanel::Update() {
@@ -138,7 +143,7 @@ void TutorialPanel::CheckTut(int value) {
         SetShown(Item3, true);
         _tut3isruned(true);
         // Skill 3 starts spent: its first press offers the video.
-        if (Itemcontroller::instance) Itemcontroller::instance->_Item3used(true);
+        if (Itemcontroller::instance) Itemcontroller::instance->CheckItem3();
         CompleteTut();
     }
 }
@@ -151,9 +156,11 @@ void TutorialPanel::CompleteTut() {
 void TutorialPanel::ClaimItem1() {
     SetShown(ClaimItem1Tab, false);
     SetShown(Item1, true);
+    if (Itemcontroller::instance) Itemcontroller::instance->CheckItem();
 }
 
 void TutorialPanel::ClaimItem2() {
     SetShown(ClaimItem2Tab, false);
     SetShown(Item2, true);
+    if (Itemcontroller::instance) Itemcontroller::instance->CheckItem();
 }

@@ -10,6 +10,7 @@
 #include "board/poolball.h"
 #include "platform/ads.h"
 #include "platform/particles.h"
+#include "screens/congratulationpanel.h"
 #include "screens/uieffect.h"
 #include "support/fixture.h"
 
@@ -69,7 +70,7 @@ class Motion_ : public GameFixture {
         Stack(1, {1});
         Move(1, 0, 3.0);
         EXPECT_EQ(Columns()[0], (std::vector<int>{7})) << "the chain ran";
-        Tap("congrat-continue");
+        Tap(CongratulationPanel::instance->giftShown() ? "congrat-nothanks" : "congrat-continue");
         Wait(0.5);
     }
     Checkpoint Now() { return {Columns(), G().Score, rt().store().GetFloat("diamon")}; }

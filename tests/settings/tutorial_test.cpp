@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include <algorithm>
+
 #include "board/gamecontroll.h"
+#include "screens/congratulationpanel.h"
 #include "screens/tutorialpanel.h"
 #include "support/fixture.h"
 #include "themes/settingpanel.h"
@@ -90,20 +93,26 @@ TEST(Walkthrough, AFreshInstallIsLedThroughALiftADropAMergeAndADealOnce) {
 }
 
 namespace {
-class Tutorial : public GameFixture {
+class Tutorial : public BoardFixture {
   protected:
     TutorialPanel& T() { return *TutorialPanel::instance; }
-    // Stand-ins for the three skill buttons, hidden as the tutorial leaves them before an unlock.
-    void GiveSkillButtons() {
-        for (Object** item : {&T().Item1, &T().Item2, &T().Item3}) {
-            *item = &NewObject("skill-stand-in");
-            (*item)->SetActive(false);
-        }
+    bool SkillShown(int k) { return rt().scene.Find("skill-" + std::to_string(k))->activeSelf(); }
+    // Lets a congratulation for `value` come and go as a player would: a merge of two balls one
+    // below it, then the panel's own close.
+    void ReachAndClose(int value) {
+        Stack(0, {value - 1});
+        Stack(1, {value - 1});
+        Move(1, 0, 1.5);
+        ASSERT_EQ(Columns()[0], (std::vector<int>{value}));
+        Tap(CongratulationPanel::instance->giftShown() ? "congrat-nothanks" : "congrat-continue");
+        Wait(0.5);
     }
 };
 }  // namespace
 
 TEST_F(Tutorial, APausedHintLiesUnderThePausePanel) {
+    Restart();
+    rt().store().DeleteAll();
     StartGame(2.5);
     ASSERT_EQ(T().HintShown(), 1);
     rt().SendPause(true);
@@ -144,7 +153,8 @@ TEST_F(Tutorial, SkillsUnlockOneAtATimeInOrder) {
         for (int k : c.before)
             rt().store().SetInt("tut" + std::to_string(k) + "skill", 1);
         StartGame(0.5);
-        GiveSkillButtons();
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(SkillShown(k), std::count(c.before.begin(), c.before.end(), k) == 1) << "skill " << k;
         T().CheckTut(c.value);
         EXPECT_EQ(T().ClaimShown(), c.claim);
         std::vector<int> after;
@@ -152,38 +162,40 @@ TEST_F(Tutorial, SkillsUnlockOneAtATimeInOrder) {
             if (rt().store().GetInt("tut" + std::to_string(k) + "skill") == 1) after.push_back(k);
         EXPECT_EQ(after, c.after);
         bool third = c.after.size() == 3 && c.before.size() < 3;
-        EXPECT_EQ(T().Item3->activeSelf(), third) << "skill 3 needs no claim: its button shows at once";
+        EXPECT_EQ(SkillShown(3), c.after.size() == 3) << "skill 3 needs no claim: its button shows at once";
         EXPECT_EQ(rt().store().GetInt("tutskill") == 1, third);
         EXPECT_EQ(rt().store().GetString("itemsp3") == "True", third) << "its first press offers the video";
     }
 }
 
 TEST_F(Tutorial, ReachingTwentyAtOnceStillTakesThreeChecks) {
-    MarkTutorialDone();
-    StartGame(0.5);
-    GiveSkillButtons();
     for (int expected : {1, 2}) {
         T().CheckTut(20);
         EXPECT_EQ(T().ClaimShown(), expected);
+        EXPECT_FALSE(SkillShown(expected)) << "shown by its claim";
         Tap("claim-" + std::to_string(expected));
         EXPECT_EQ(T().ClaimShown(), 0);
+        EXPECT_TRUE(SkillShown(expected));
     }
-    EXPECT_TRUE(T().Item1->activeSelf());
-    EXPECT_TRUE(T().Item2->activeSelf());
-    EXPECT_FALSE(T().Item3->activeSelf());
+    EXPECT_FALSE(SkillShown(3));
     T().CheckTut(20);
-    EXPECT_TRUE(T().Item3->activeSelf());
+    EXPECT_TRUE(SkillShown(3));
     EXPECT_TRUE(T()._Tutruned);
 }
 
-TEST_F(Tutorial, AClaimButtonShowsItsSkillAtOnce) {
-    MarkTutorialDone();
-    StartGame(0.5);
-    GiveSkillButtons();
-    T().CheckTut(12);
+TEST_F(Tutorial, TheFirstCongratulationOfTenOrMoreOffersSkillOneUsableAtOnce) {
+    ReachAndClose(8);
+    EXPECT_EQ(T().ClaimShown(), 0) << "below 10 nothing unlocks";
+    ClearBoard();
+    ReachAndClose(10);
     ASSERT_EQ(T().ClaimShown(), 1);
-    EXPECT_FALSE(T().Item1->activeSelf());
     Tap("claim-1");
-    EXPECT_TRUE(T().Item1->activeSelf());
-    EXPECT_FALSE(T().Item2->activeSelf());
+    ASSERT_TRUE(SkillShown(1));
+    ClearBoard();
+    Stack(3, {4, 5, 6});
+    Stack(1, {2});
+    Tap("skill-1");  // a free use: the tallest column goes, without a new game
+    Wait(1.6);
+    EXPECT_EQ(Columns(), (std::vector<std::vector<int>>{{}, {2}, {}, {6}, {}}))
+        << "the highest ball survives the emptied column";
 }

@@ -2,8 +2,9 @@
 //
 // Each of the five hints dims the screen around its target and puts a button over the target's
 // whole tap area (a column, or the deal button); taps anywhere else do nothing while it is up. The
-// hints lie under every panel, so the pause panel still covers them. The fourth hint's button
-// passes column 4: the 3 lifted from column 2 goes onto the other 3.
+// hints, and above them the claim popups, lie under every other panel, so the pause panel still
+// covers them. The fourth hint's button passes column 4: the 3 lifted from column 2 goes onto the
+// other 3.
 //
 // Controls: tut-1 ... tut-5 (the hints' buttons; tut-deal is the fifth's highlight over the deal
 // button, so a tap there is the fifth hint's button), claim-1, claim-2.
@@ -125,6 +126,10 @@ void BuildTutorial(PlayScreen& s) {
         &ClaimPopup(s, 1, "Empty the tallest column", "1f9f9", step(&TutorialPanel::ClaimItem1));
     tut.ClaimItem2Tab =
         &ClaimPopup(s, 2, "Take two balls off every column", "1f4a5", step(&TutorialPanel::ClaimItem2));
+    // Just above the hints and under every other panel: a congratulation, the continue offer or the
+    // pause panel arriving while a claim waits comes in front of it.
+    tut.ClaimItem1Tab->SetSiblingIndex(tutObj.SiblingIndex() + 1);
+    tut.ClaimItem2Tab->SetSiblingIndex(tutObj.SiblingIndex() + 2);
 
     Object& hand = Node("Hand", s.band, {kColumnX[0], 0}, {120, 120});
     AddImage(hand, PlainArt::Disc(Color::Hex(0xffffff, 0.8f)));
