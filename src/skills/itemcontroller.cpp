@@ -369,7 +369,7 @@ Routine Itemcontroller::RemoveIE(std::vector<Ref<Object>> balls, bool hang) {
             if (Image* img = o->GetComponent<Ball>()->BallImage) Tweens::Color(*img, Ballcolor, kFadeSeconds);
     co_await WaitSeconds(kFadeSeconds);
     for (const Ref<Object>& o : balls)
-        if (o && Mine(*o)) Tweens::Scale(*o, Vec3{1.2f, 2, 1}, kStretchSeconds);
+        if (o && Mine(*o)) Ball::Stretch(*o, kStretchSeconds);  // a fade with reduced motion
     co_await WaitSeconds(kStretchSeconds);
     for (const Ref<Object>& o : balls) {
         if (!o || !Mine(*o)) continue;
@@ -378,7 +378,7 @@ Routine Itemcontroller::RemoveIE(std::vector<Ref<Object>> balls, bool hang) {
         if (ObjectPooler::Instance)
             if (Object* fx = ObjectPooler::Instance->SpawnFromPool("deleteball", ball.position(), {}))
                 if (auto* ps = fx->GetComponent<ParticleSystem>()) ps->Play();
-        ball.SetLocalScale(Vec3::One());
+        Ball::Unstretch(ball);
         if (hang) {
             if (auto* box = ball.GetComponent<BoxCollider>()) box->SetEnabledCollider(true);
             if (auto* body = ball.GetComponent<Body>()) body->SetSimulated(true);

@@ -12,6 +12,7 @@
 #include "platform/particles.h"
 #include "screens/congratulationpanel.h"
 #include "screens/uieffect.h"
+#include "skills/itemcontroller.h"
 #include "support/fixture.h"
 
 namespace {
@@ -45,6 +46,7 @@ class Motion_ : public GameFixture {
         MarkTutorialDone();
         rt().store().SetString("soundvalue", "true");
         rt().store().SetString("reducemotion", reduced ? "True" : "False");
+        rt().store().SetInt("tut1skill", 1);
         StartGame(3.5);
     }
     void Stack(int col, std::vector<int> values) {
@@ -75,14 +77,17 @@ class Motion_ : public GameFixture {
     }
     Checkpoint Now() { return {Columns(), G().Score, rt().store().GetFloat("diamon")}; }
 
-    // Deals, a falling chain of three (it pays a diamond and sends the fly effect, which re-seeds
-    // the shared generator), more deals, a column left full into the continue by video (its
-    // clearing stretches the balls away), the pause panel, and a last deal.
+    // Deals, skill 1's removal, a falling chain of three (it pays a diamond and sends the fly effect, which
+    // re-seeds the shared generator), more deals, a column left full into the continue by video (its clearing
+    // stretches the balls away), the pause panel, and a last deal.
     std::vector<Checkpoint> PlayTheScript(bool reduced) {
         Begin(reduced);
         std::vector<Checkpoint> seen;
         Deal();
         Move(0, 4, 1.0);
+        Tap("skill-1");  // its removal stretches (or fades) the tallest column away
+        Wait(1.6);
+        EXPECT_TRUE(Itemcontroller::instance->_Item1used()) << "the skill was used";
         seen.push_back(Now());
         ClearBoard();
         Chain();
