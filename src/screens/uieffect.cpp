@@ -21,7 +21,7 @@ Routine UIEffect::SpawnCoin() {
     if (!botLeft || !topRight || !coinParent || !target) co_return;
     // Over any panel that opened after the counter was built.
     gameObject().SetAsLastSibling();
-    Rand().InitState(kSeed);
+    Random scatter(kSeed);
     const Vec3 lo = botLeft->position();
     const Vec3 hi = topRight->position();
     const Vec3 spawn = coinParent->position();
@@ -30,9 +30,9 @@ Routine UIEffect::SpawnCoin() {
     // numbers are drawn, so what is dealt next does not depend on the choice.
     const bool still = Motion::Reduced();
     for (int i = 0; i < kCoins; ++i) {
-        const float x = Rand().Range(lo.x, hi.x);
-        const float y = Rand().Range(lo.y, hi.y);
-        const float s = Rand().Range(0.75f, 1.25f);
+        const float x = scatter.Range(lo.x, hi.x);
+        const float y = scatter.Range(lo.y, hi.y);
+        const float s = scatter.Range(0.75f, 1.25f);
         Object* coin =
             ObjectPooler::Instance ? ObjectPooler::Instance->SpawnFromPool(kPoolTag, spawn, {}) : nullptr;
         if (!coin) continue;

@@ -1,8 +1,9 @@
 // The diamond fly effect: a burst of three diamond images that scatter from a spawn point, then
 // hop one after another to the diamond counter. Decoration only; the balance changes elsewhere.
 //
-// The burst re-seeds the game's shared generator with a fixed seed, so every burst scatters the
-// same way and whatever draws next (the deal) continues from that seed.
+// Every burst scatters the same way: it draws from its own generator, started at a fixed seed. It
+// leaves the game's shared generator alone, so the deals after a burst (a chain's bonus, the
+// game-over reward just before the next game) do not repeat from one burst to the next.
 #pragma once
 
 #include <vector>

@@ -45,7 +45,7 @@ class Fly : public CounterFixture {
 };
 }  // namespace
 
-TEST_F(Fly, EveryBurstScattersFromSeed200) {
+TEST_F(Fly, EveryBurstScattersFromSeed200AndLeavesTheGameDrawsAlone) {
     Begin(0);
     Narrow();
     Vec3 lo = FX().botLeft->position(), hi = FX().topRight->position();
@@ -57,16 +57,17 @@ TEST_F(Fly, EveryBurstScattersFromSeed200) {
         float s = seeded.Range(0.75f, 1.25f);
         expected.push_back({{x, y, FX().coinParent->position().z}, s});
     }
-    uint32_t nextAfterBurst = seeded.NextU32();
 
     for (int burst = 0; burst < 2; ++burst) {
         SCOPED_TRACE(burst);
-        Rand().InitState(99);  // whatever the game drew before
+        Rand().InitState(99 + burst);  // whatever the game drew before
         for (int i = 0; i < 5; ++i)
             Rand().NextU32();
+        Random untouched = Rand();
+        const uint32_t dealDraw = untouched.NextU32();  // what the deal would draw with no burst
         uint32_t next = 0;
         std::vector<Scatter> got = BurstAndScatter(&next);
-        EXPECT_EQ(next, nextAfterBurst) << "later draws continue from the burst's seed";
+        EXPECT_EQ(next, dealDraw) << "a burst must not reset the deal's draws";
         ASSERT_EQ(got.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_NEAR(got[i].position.x, expected[i].position.x, 1e-3) << i;
