@@ -24,6 +24,7 @@
     UNIT(Tutorial)               \
     UNIT(Skills)                 \
     UNIT(GetItem)                \
+    UNIT(Leaderboard)            \
     UNIT(GameController)         \
     UNIT(FpsOverlay)
 

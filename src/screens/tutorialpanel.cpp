@@ -6,6 +6,7 @@
 #include "board/boardevents.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
+#include "leaderboard/leaderboadpanel.h"
 #include "skills/itemcontroller.h"
 #include "themes/settingpanel.h"
 
@@ -29,6 +30,10 @@ void TutorialPanel::Awake() {
     BoardEvents& ev = BoardEvents::Get();
     ev.openingBoardDealt.Connect(*this, [this] { RunTut1(); });
     ev.unlockCheck.Connect(*this, [this](int value) { CheckTut(value); });
+}
+
+void TutorialPanel::Start() {
+    LeaderboadPanel::GiveFirstRunName();
 }
 
 void TutorialPanel::Update() {

@@ -36,6 +36,8 @@ class TutorialPanel : public Component {
     std::array<Vec2, 5> handAxis{};
 
     void Awake() override;
+    // A new player's first run gives a leaderboard name.
+    void Start() override;
     void Update() override;
 
     void RunTut1();

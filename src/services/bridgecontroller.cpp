@@ -97,6 +97,7 @@ void BridgeController::ShowTwitter(Action onTwitterRewarded) {
 
 void BridgeController::ShowLeaderBoard() {
     LogInfo("=====ShowLeaderBoard=====");
+    leaderBoardRequested.Emit();
 }
 void BridgeController::ShowWebsite() {
     LogInfo("=====ShowWebsite=====");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/runtime.h"
+#include "platform/signal.h"
 
 namespace KorvanePlay::Bridge {
 
@@ -37,7 +38,9 @@ class BridgeController : public Component {
     void ShowInstagram(Action onInstaRewarded);
     void ShowTwitter(Action onTwitterRewarded);
 
+    // Announces leaderBoardRequested: the game-over and settings panels open the leaderboard here.
     void ShowLeaderBoard();
+    static inline Signal<> leaderBoardRequested;
     void ShowWebsite();
     void CheckTutComplete(bool value);
     void PublishHighScore(int score);
