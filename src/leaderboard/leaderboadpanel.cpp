@@ -30,6 +30,13 @@ void ShowPicture(Image* image, const SpriteRef& sprite) {
 void SetText(Text* text, const std::string& value) {
     if (text) text->text = value;
 }
+
+size_t Characters(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
 }  // namespace
 
 // ---- the scroll view ----
@@ -123,13 +130,22 @@ void LeaderboadPanel::ViewScoreLeader() {
     auto old = ViewareScoreLeader->Children();
     for (Object* row : old) {
         row->SetActive(false);
-        Destroy(*row);
+        row->scene().Destroy(*row);
     }
     CreateScoreLeader();
     if (scroll) {
         scroll->content = ViewareScoreLeader;
         scroll->SetOffset(0);
     }
+}
+
+void LeaderboadPanel::ShowName(Text* text, const std::string& name) const {
+    if (!text) return;
+    text->text = name;
+    size_t n = Characters(name);
+    text->fontSize = n > nameFitChars
+                         ? nameFontSize * static_cast<float>(nameFitChars) / static_cast<float>(n)
+                         : nameFontSize;
 }
 
 std::pair<std::string, SpriteRef> LeaderboadPanel::FlagOf(const std::string& country) const {
@@ -171,7 +187,7 @@ void LeaderboadPanel::CreateScoreLeader() {
                 std::string name = record.name.empty()
                                        ? "Player " + std::to_string(Rand().Range(100000, 999999))
                                        : record.name;
-                SetText(row->Nametext, name);
+                ShowName(row->Nametext, name);
                 SetText(row->Scoretext, std::to_string(record.score));
                 // An empty country shows no text and looks for "NationFlags/", which is not there.
                 SetText(row->countrytext, record.country);
@@ -206,7 +222,7 @@ void LeaderboadPanel::LoadMyinformation(bool _inleader, int stttext) {
     if (!me) return;
     SetText(me->SttText, myRank);
     ShowPicture(me->AvataImage, door && door->GetMyAvatarFB() ? door->GetMyAvatarFB() : nomalavatar);
-    SetText(me->Nametext, myName);
+    ShowName(me->Nametext, myName);
     SetText(me->Scoretext, std::to_string(myScore));
     ShowPicture(me->Flag, FlagOf(BridgeLeaderBoard::MyCountry()).second);
 }

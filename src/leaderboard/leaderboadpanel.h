@@ -58,6 +58,8 @@ class LeaderboadPanel : public Component {
     SpriteRef nomalavatar, Khung1, Khung2;
     Object* Black = nullptr;    // the dark backdrop
     Text* emptyNote = nullptr;  // says why there are no rows
+    float nameFontSize = 40;    // names longer than nameFitChars get smaller
+    size_t nameFitChars = 15;
     // Flag pictures by resource name ("NationFlags/FR"); none when there is no such picture.
     std::function<SpriteRef(const std::string&)> LoadResource;
 
@@ -94,6 +96,7 @@ class LeaderboadPanel : public Component {
     void OFF();
 
   private:
+    void ShowName(Text* text, const std::string& name) const;
     // The flag of a country text ("FR-France"), as a resource name and its picture.
     std::pair<std::string, SpriteRef> FlagOf(const std::string& country) const;
     // The facade answered this build: there is a cache (else the game has not been online yet).

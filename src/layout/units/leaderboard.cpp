@@ -30,6 +30,7 @@ using KorvanePlay::Bridge::BridgeLeaderBoard;
 
 constexpr float kRowWidth = 900, kRowHeight = 104, kRowStep = 110;
 constexpr int kVisibleRows = 10;
+constexpr float kNameSize = 40;  // up to 15 characters; longer names get smaller
 constexpr Color kRowFill = Color::Hex(0x3a2766);
 constexpr Color kMeFill = Color::Hex(0x4b2f86);
 
@@ -65,18 +66,20 @@ SpriteRef FlagResource(const std::string& name) {
 }
 
 // The seven parts of a row (and of the own row) on `row`, left to right.
-void RowParts(Object& row, LeaderboardRowParts& parts) {
+// The own row has its own rank frame and no country line (its name stands in the middle).
+void RowParts(Object& row, LeaderboardRowParts& parts, bool own) {
     Object& rank = Node("rank", &row, {-400, 0}, {84, 84});
-    parts.sttImage = &AddImage(rank, nullptr);
+    parts.sttImage = &AddImage(rank, own ? PlainArt::Disc(kGreen) : nullptr);
     parts.SttText = &Label("rank-text", &rank, {0, 2}, {84, 84}, "", 40);
     parts.SttText->font = "bold";
     AddImage(Node("avatar-back", &row, {-300, 0}, {84, 84}), PlainArt::Disc(Color::Hex(0xd9ccff)));
     parts.AvataImage = &AddImage(Node("avatar", &row, {-300, 0}, {70, 70}), nullptr);
     parts.AvataImage->preserveAspect = true;
-    parts.Nametext = &Label("name", &row, {-45, 16}, {400, 56}, "", 40);
+    parts.Nametext = &Label("name", &row, {-45, own ? 0.0f : 16.0f}, {400, 56}, "", kNameSize);
     parts.Nametext->align = TextAlign::Left;
     parts.countrytext = &Label("country", &row, {-45, -26}, {400, 36}, "", 28, kCaption);
     parts.countrytext->align = TextAlign::Left;
+    parts.countrytext->gameObject().SetActive(!own);
     parts.Flag = &AddImage(Node("flag", &row, {205, 0}, {72, 54}), nullptr);
     parts.Flag->preserveAspect = true;
     parts.Scoretext = &Label("score", &row, {345, 0}, {190, 60}, "", 46, kGold);
@@ -88,12 +91,12 @@ Object& MakeRow(Object* parent) {
     Object& row = Node("leaderboard-row", parent, {0, 0}, {kRowWidth, kRowHeight});
     // A raycast target, so a drag that starts on a row scrolls the list.
     AddImage(row, PlainArt::RoundedRect({kRowWidth, kRowHeight}, kRowFill, 0.3f), true);
-    RowParts(row, row.AddComponent<PlayerinforLeaderboad>());
+    RowParts(row, row.AddComponent<PlayerinforLeaderboad>(), false);
     return row;
 }
 
 Object& BuildPanel(PlayScreen& s) {
-    Modal m = ModalCard("leaderboard", *s.modal, {0, 0}, {980, 1660});
+    Modal m = ModalCard("leaderboard", *s.modal, {0, 0}, {980, 1600});
     Object& card = *m.card;
     auto& panel = m.root->AddComponent<LeaderboadPanel>();
     panel.Black = m.root;
@@ -102,15 +105,17 @@ Object& BuildPanel(PlayScreen& s) {
     panel.nomalavatar = Icon("avatar-default", "1f464", {70, 70});
     panel.Khung1 = PlainArt::Disc(kGold);
     panel.Khung2 = PlainArt::Disc(Color::Hex(0x6c5ce7));
+    panel.nameFontSize = kNameSize;
+    panel.nameFitChars = 15;
 
-    AddImage(Node("leaderboard-cup", &card, {-360, 728}, {96, 96}), Icon("cup", "1f3c6", {96, 96}));
-    Title("leaderboard-title", card, {0, 730}, {600, 120}, "LEADERBOARD", 80);
+    AddImage(Node("leaderboard-cup", &card, {-360, 698}, {96, 96}), Icon("cup", "1f3c6", {96, 96}));
+    Title("leaderboard-title", card, {0, 700}, {600, 120}, "LEADERBOARD", 80);
     CloseButton("leaderboard-close", card, [] {
         if (LeaderboadPanel::instance) LeaderboadPanel::instance->OFF();
     });
 
     const float listHeight = kRowStep * kVisibleRows;
-    Object& list = Node("leaderboard-list", &card, {0, 60}, {kRowWidth + 20, listHeight + 10});
+    Object& list = Node("leaderboard-list", &card, {0, 35}, {kRowWidth + 20, listHeight + 10});
     AddImage(list, PlainArt::RoundedRect(list.size(), Color::Hex(0x1b1030, 0.45f), 0.04f), true);
     auto& scroll = list.AddComponent<LeaderboardScroll>();
     Object& rows = Node("leaderboard-rows", &list, {-6, 0}, {kRowWidth, listHeight});
@@ -127,10 +132,10 @@ Object& BuildPanel(PlayScreen& s) {
     panel.scroll = &scroll;
     panel.emptyNote = &Label("leaderboard-empty", &list, {0, 0}, {860, 80}, "", 44, kCaption);
 
-    Object& me = Node("leaderboard-me", &card, {0, -625}, {kRowWidth, kRowHeight + 6});
+    Object& me = Node("leaderboard-me", &card, {0, -660}, {kRowWidth, kRowHeight + 6});
     AddImage(me, PlainArt::RoundedRect(me.size(), kMeFill, 0.3f, kGreen, 6));
-    RowParts(me, me.AddComponent<Myinformation>());
-    Label("leaderboard-me-caption", &card, {0, -530}, {600, 50}, "YOU", 36, kCaption).font = "bold";
+    RowParts(me, me.AddComponent<Myinformation>(), true);
+    Label("leaderboard-me-caption", &card, {0, -565}, {600, 50}, "YOU", 36, kCaption).font = "bold";
 
     RegisterAnimation(card, Anim("leaderboad", UiAnimation::Property::Scale, {0.85f, 0.85f, 1}, {1, 1, 1},
                                  0.25f, 0, Ease::OutBack));
@@ -195,9 +200,12 @@ void BuildLeaderboard(PlayScreen& s) {
     AddImage(open, PlainArt::RoundedRect({110, 110}, Color::Hex(0x1b1030, 0.6f), 0.5f), true);
     AddImage(Node("leaderboard-open-icon", &open, {0, 0}, {70, 70}), Icon("cup", "1f3c6", {70, 70}));
     AddButton(open, [] {
-        // During play the pause menu comes first, so the game waits under the list.
-        if (SettingPanel::instance && !SettingPanel::instance->_active)
-            SettingPanel::instance->OnSetting(true);
+        // The pause menu comes first, so the game waits under the list; like the pause button, the
+        // control waits while a deal is under way.
+        if (SettingPanel* pause = SettingPanel::instance.get(); pause && !pause->_active) {
+            pause->OnSetting(true);
+            if (!pause->_Onsetting) return;
+        }
         if (BridgeController::instance) BridgeController::instance->ShowLeaderBoard();
     });
 

@@ -1,0 +1,278 @@
+// The leaderboard panel and the name entry as the player meets them: rows with ranks and flags,
+// the own row's rank, openings from the game's other panels, and choosing a name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "app/dump.h"
+#include "board/gamecontroll.h"
+#include "leaderboard/createnamepanel.h"
+#include "leaderboard/leaderboadpanel.h"
+#include "leaderboard/leaderboard_fixture.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/vector.h"
+#include "services/bridgecontroller.h"
+
+namespace {
+
+using KorvanePlay::Bridge::BridgeController;
+
+// Tests start 3.5 s in: the opening deal is over, so the pause menu (and with it the list) opens.
+class Panel : public LeaderboardFixture {
+  protected:
+    // The cache as the last transaction left it, before the game starts.
+    void Cache(const std::vector<Userss>& list) {
+        ASSERT_TRUE(CacheFile::Save({LeaderBoardList::Write(list)}, CachePath()));
+    }
+    json Board() { return Dump::State()["leaderboard"]; }
+    json Panels() { return Dump::State()["panels"]; }
+    std::vector<int> Ranks() {
+        std::vector<int> out;
+        json board = Board();
+        for (auto& r : board["rows"])
+            out.push_back(r["rank"]);
+        return out;
+    }
+    int RowObjects() {
+        int n = 0;
+        for (Object* o : RT().scene.Find("leaderboard-rows")->Children())
+            n += o->destroyPending() ? 0 : 1;
+        return n;
+    }
+    InputField& Field() { return *RT().scene.Find("name-input")->GetComponent<InputField>(); }
+};
+
+const std::vector<Userss> kFour = {{"a", "Ann", "FR-France", "", 50},
+                                   {"b", "Bob", "DE-Germany", "", 70},
+                                   {"c", "", "", "", 70},
+                                   {"d", "Dee", "FR-France", "", 90}};
+
+TEST_F(Panel, RowsComeBestFirstWithRanksNamesCountriesAndFlags) {
+    Cache(kFour);
+    Named("Me");
+    StartGame(3.5);
+    Tap("leaderboard-open");
+    EXPECT_TRUE(Panels()["leaderboard"]);
+    EXPECT_FALSE(Panels()["createname"]);
+    EXPECT_TRUE(Panels()["setting"]) << "the game waits under the list";
+    Wait(0.6);
+    json rows = Board()["rows"];
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], json({{"rank", 1},
+                             {"name", "Dee"},
+                             {"country", "FR-France"},
+                             {"score", 90},
+                             {"flag", "NationFlags/FR"}}));
+    EXPECT_EQ(rows[3]["name"], "Ann");
+    EXPECT_EQ(rows[3]["rank"], 4);
+    // The second 70 has neither name nor country.
+    EXPECT_TRUE(std::regex_match(rows[1]["name"].get<std::string>(), std::regex("Player [0-9]{6}")));
+    EXPECT_EQ(rows[1]["country"], "");
+    EXPECT_TRUE(rows[1]["flag"].is_null()) << "\"NationFlags/\" is no picture";
+    EXPECT_EQ(rows[2]["flag"], "NationFlags/DE");
+
+    Tap("leaderboard-open");
+    EXPECT_EQ(Ranks(), (std::vector<int>{1, 2, 3, 4}));
+    Wait(0.1);
+    EXPECT_EQ(RowObjects(), 4) << "opening again leaves one set of rows";
+    Tap("leaderboard-close");
+    EXPECT_FALSE(Panels()["leaderboard"]);
+    EXPECT_TRUE(Panels()["setting"]);
+}
+
+TEST_F(Panel, DuringADealTheControlWaitsLikeThePauseButton) {
+    Cache(kFour);
+    Named("Me");
+    StartGame(0.5);
+    ASSERT_TRUE(Gamecontroll::instance->DrawActive);
+    Tap("leaderboard-open");
+    EXPECT_FALSE(Panels()["leaderboard"]);
+    EXPECT_FALSE(Panels()["setting"]);
+}
+
+TEST_F(Panel, TheOwnRowStandsAtTheFirstScoreItsBestReaches) {
+    struct Case {
+        int best;
+        json rank;
+    } cases[] = {{70, 3}, {95, 1}, {90, 1}, {50, 4}, {10, "-"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.best);
+        Restart();
+        Cache(kFour);
+        Named("Me");
+        rt().store().SetInt("hightestscore", c.best);
+        StartGame(3.5);
+        Tap("leaderboard-open");
+        EXPECT_EQ(Board()["me"], json({{"rank", c.rank}, {"name", "Me"}, {"score", c.best}}));
+    }
+}
+
+TEST_F(Panel, OfflineOrWithoutACacheThereAreNoRowsAndNoRank) {
+    for (bool cache : {true, false}) {
+        SCOPED_TRACE(cache);
+        Restart();
+        std::error_code ec;
+        std::filesystem::remove(CachePath(), ec);
+        if (cache) Cache(kFour);
+        Named("Me");
+        rt().store().SetInt("hightestscore", 70);
+        services_.SetOnline(!cache);
+        StartGame(3.5);
+        Tap("leaderboard-open");
+        EXPECT_TRUE(Board()["rows"].empty());
+        EXPECT_EQ(Board()["me"]["rank"], "-");
+        EXPECT_TRUE(RT().scene.Find("leaderboard-empty")->activeInHierarchy());
+    }
+    services_.SetOnline(true);
+}
+
+TEST_F(Panel, TheGameOverAndSettingsButtonsOpenItThroughTheFacade) {
+    Cache(kFour);
+    Named("Me");
+    StartGame(3.5);
+    ASSERT_TRUE(BridgeController::instance);
+    BridgeController::instance->ShowLeaderBoard();
+    Wait(0.1);
+    EXPECT_TRUE(Panels()["leaderboard"]);
+    EXPECT_EQ(Board()["rows"].size(), 4u);
+}
+
+TEST_F(Panel, TheListScrollsByWholeRowsUnderADrag) {
+    std::vector<Userss> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back({"p" + std::to_string(i), "P" + std::to_string(i), "FR-France", "", 100 - i});
+    Cache(many);
+    Named("Me");
+    StartGame(3.5);
+    Tap("leaderboard-open");
+    auto visible = [&] {
+        std::vector<std::string> out;
+        for (Object* o : RT().scene.Find("leaderboard-rows")->Children())
+            if (o->activeSelf() && !o->destroyPending()) out.push_back(o->name);
+        return out;
+    };
+    ASSERT_EQ(visible().size(), 10u);
+    EXPECT_EQ(visible().front(), "leaderboard-row-0");
+    // Up by three rows' height (canvas units; a window pixel is two of them).
+    Object* list = RT().scene.Find("leaderboard-list");
+    Vec2 from = rt().view().ToPixels(list->WorldRect().center);
+    rt().Queue({InputEvent::Type::PointerDown, from});
+    session().Frame();
+    rt().Queue({InputEvent::Type::PointerMove, {from.x, from.y - 165}});
+    session().Frame();
+    rt().Queue({InputEvent::Type::PointerUp, {from.x, from.y - 165}});
+    session().Frame();
+    EXPECT_EQ(visible().front(), "leaderboard-row-3");
+    EXPECT_EQ(visible().back(), "leaderboard-row-12");
+    // Far down stops at the last row.
+    rt().Queue({InputEvent::Type::PointerDown, from});
+    session().Frame();
+    rt().Queue({InputEvent::Type::PointerMove, {from.x, from.y - 5000}});
+    session().Frame();
+    rt().Queue({InputEvent::Type::PointerUp, {from.x, from.y - 5000}});
+    session().Frame();
+    EXPECT_EQ(visible().back(), "leaderboard-row-29");
+}
+
+TEST_F(Panel, AvatarsOfLoggedInPlayersShowFromTheirNextRow) {
+    Pixels face;
+    face.width = face.height = 4;
+    face.argb.assign(16, 0xff3366cc);
+    ASSERT_TRUE(Vector::WritePng(face, dir_.File("face.png")));
+    services_.social.accounts["zed"] = {{"fb-7", "Zed"}, *Files::ReadAll(dir_.File("face.png"))};
+    Cache({{"z", "Zed", "FR-France", "fb-7", 80}, {"y", "Yan", "FR-France", "fb-none", 60}});
+    Named("Me");
+    StartGame(3.5);
+    auto avatarOf = [&](const char* row) {
+        auto* parts = RT().scene.Find(row)->GetComponent<PlayerinforLeaderboad>();
+        return parts->AvataImage->sprite ? parts->AvataImage->sprite->name() : std::string();
+    };
+    Tap("leaderboard-open");
+    EXPECT_EQ(avatarOf("leaderboard-row-0"), "avatar-default") << "a picture that arrives later waits";
+    Wait(0.2);
+    Tap("leaderboard-close");
+    Tap("leaderboard-open");
+    Wait(0.1);
+    EXPECT_EQ(avatarOf("leaderboard-row-0"), "avatar-fb-7");
+    EXPECT_EQ(avatarOf("leaderboard-row-1"), "avatar-default");
+    EXPECT_TRUE(Log::Contains("Cann't get avatar for userID y"));
+}
+
+// ---- the name entry ----
+
+TEST_F(Panel, TheFirstRunsPlayerMeetsTheNameEntryOverTheList) {
+    StartGame(3.5);
+    EXPECT_FALSE(Panels()["createname"]) << "it waits for the list";
+    const std::string suggestion = Text("RandomName");
+    EXPECT_TRUE(std::regex_match(suggestion, std::regex("Player[0-9]{6}"))) << suggestion;
+    EXPECT_NE(suggestion, Text("MyName"));
+    Tap("leaderboard-open");
+    EXPECT_TRUE(Panels()["createname"]);
+    EXPECT_EQ(Field().textComponent->text, suggestion);
+
+    Field().Type("  Zo\xc3\xab  ");
+    Tap("name-confirm");
+    EXPECT_FALSE(Panels()["createname"]);
+    EXPECT_EQ(Text("MyName"), "Zo\xc3\xab");
+    EXPECT_EQ(Text("RandomName"), "Zo\xc3\xab");
+    EXPECT_EQ(Board()["me"]["name"], "Zo\xc3\xab");
+
+    Restart();
+    StartGame(3.5);
+    Tap("leaderboard-open");
+    EXPECT_FALSE(Panels()["createname"]) << "a confirmed name is not asked again";
+}
+
+TEST_F(Panel, ConfirmingTakesTheSuggestionOrRefusesANameOfBlanks) {
+    StartGame(3.5);
+    Tap("leaderboard-open");
+    Field().Type("   ");
+    Tap("name-confirm");
+    EXPECT_TRUE(Panels()["createname"]);
+    EXPECT_TRUE(RT().scene.Find("name-message")->activeInHierarchy());
+    EXPECT_NE(Text("MyName"), "   ");
+
+    Field().Type(std::string(30, 'x'));
+    EXPECT_EQ(Field().text(), std::string(24, 'x')) << "the field stops at 24 characters";
+
+    const std::string suggestion = Text("RandomName");
+    Field().Type("");
+    Tap("name-confirm");
+    EXPECT_FALSE(Panels()["createname"]);
+    EXPECT_EQ(Text("MyName"), suggestion);
+}
+
+TEST_F(Panel, TheSocialLoginButtonIsShownButNotUsableYet) {
+    StartGame(3.5);
+    Tap("leaderboard-open");
+    Object* button = RT().scene.Find("name-facebook");
+    ASSERT_TRUE(button && button->activeInHierarchy());
+    EXPECT_FALSE(button->GetComponent<Button>()->interactable);
+}
+
+TEST_F(Panel, TheDebugKeyRenamesOnlyWithDebugKeysAndNotWhileTyping) {
+    Named("Me");
+    StartGame(3.5);
+    auto pressA = [&] {
+        InputEvent e{InputEvent::Type::Key, {}};
+        e.key = Key::A;
+        rt().Queue(e);
+        session().Frame();
+    };
+    pressA();
+    EXPECT_EQ(Text("MyName"), "Me");
+    BridgeController::debugKeys() = true;
+    rt().ui.Focus(&Field());
+    Tap("name-input");
+    pressA();
+    EXPECT_EQ(Text("MyName"), "Me") << "typing an a into a field";
+    Field().EndEdit();
+    rt().ui.Focus(nullptr);
+    pressA();
+    BridgeController::debugKeys() = false;
+    EXPECT_TRUE(std::regex_match(Text("MyName"), std::regex("Player[0-9]{1,3}"))) << Text("MyName");
+}
+
+}  // namespace
