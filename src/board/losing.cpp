@@ -68,7 +68,7 @@ Routine Gamecontroll::Checklost(int Time) {
 
 void Gamecontroll::GameOverFull() {
     if (DataControll* data = DataControll::instance.get(); data && Score > data->hightestScore())
-        data->hightestScore(Score);  // the leaderboard submission comes with the leaderboard
+        data->hightestScore(Score);  // the leaderboard sends it when it hears the game over
     ChangeColor(false);
     if (DataControll::instance) DataControll::instance->HoldBoardFile(true);
     for (size_t i = 0; i < Colum.size(); ++i)

@@ -70,10 +70,10 @@ void GameoverPanel::LoadInfomation() {
     if (level > 3) RestartAnimation("gameoverx3");
     if (Text* gift = FirstText(DiamonGift)) gift->text = GiftText(level);
 
-    // A new game over offers both ways again; the leaderboard opens once it exists.
+    // A new game over offers both ways again.
     PanelParts::SetUsable(PlayBTN, true);
     PanelParts::SetUsable(X3diamonBTN, true);
-    PanelParts::SetUsable(LeaderboardBTN, false);
+    PanelParts::SetUsable(LeaderboardBTN, true);
 }
 
 void GameoverPanel::EndOffers() {

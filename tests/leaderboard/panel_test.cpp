@@ -139,6 +139,24 @@ TEST_F(Panel, TheGameOverAndSettingsButtonsOpenItThroughTheFacade) {
     EXPECT_EQ(Board()["rows"].size(), 4u);
 }
 
+TEST_F(Panel, TheGameOverPanelsButtonOpensItAndClosingGoesBackToTheGameOver) {
+    services_.db.Write("LeaderBoard", json::parse(LeaderBoardList::Write(kFour)));
+    Named("Me");
+    StartGame(3.5);
+    Gamecontroll::instance->Score = 80;
+    Gamecontroll::instance->GameOverFull();
+    Wait(0.5);
+    ASSERT_TRUE(Panels()["gameover"]);
+    Tap("gameover-leaderboard");
+    Wait(0.3);
+    EXPECT_TRUE(Panels()["leaderboard"]);
+    EXPECT_EQ(Board()["rows"].size(), 5u) << "the game over's transaction brought the list";
+    EXPECT_EQ(Board()["me"]["rank"], 2) << "the best of 80 stands after the 90";
+    Tap("leaderboard-close");
+    EXPECT_FALSE(Panels()["leaderboard"]);
+    EXPECT_TRUE(Panels()["gameover"]);
+}
+
 TEST_F(Panel, TheListScrollsByWholeRowsUnderADrag) {
     std::vector<Userss> many;
     for (int i = 0; i < 30; ++i)

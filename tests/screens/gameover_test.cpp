@@ -33,8 +33,7 @@ TEST_F(GameOver, ShowsTheScoreTheBestTheLevelAndTheGift) {
     EXPECT_TRUE(Usable("gameover-collect"));
     EXPECT_TRUE(Usable("gameover-x3"));
     EXPECT_TRUE(Usable("gameover-rate"));
-    EXPECT_TRUE(Shown("gameover-leaderboard"));
-    EXPECT_FALSE(Usable("gameover-leaderboard")) << "shown, but the leaderboard is not there yet";
+    EXPECT_TRUE(Usable("gameover-leaderboard"));
     EXPECT_EQ(rt().store().GetInt("hightestscore"), 120) << "a lower score leaves the best alone";
 }
 
