@@ -4,6 +4,7 @@
 #include "board/boardevents.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
+#include "leaderboard/leaderboadpanel.h"
 #include "platform/haptics.h"
 #include "platform/services.h"
 #include "player/datacontroll.h"
@@ -159,8 +160,10 @@ void SettingPanel::LeaderBoadActive(bool active) {
         RestartAnimation("leaderbtnsetting");
         PlayAnimationBackwards("setting");
         PlayAnimationBackwards("choisestyle");
+        if (BridgeController::instance) BridgeController::instance->ShowLeaderBoard();
         return;
     }
+    if (LeaderboadPanel::instance && LeaderboadPanel::instance->shown()) LeaderboadPanel::instance->OFF();
     _leaderboadActive = false;
     PlayAnimationBackwards("leaderbtnsetting");
     RestartAnimation("setting");

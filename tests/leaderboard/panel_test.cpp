@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/vector.h"
 #include "services/bridgecontroller.h"
+#include "themes/settingpanel.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ TEST_F(Panel, RowsComeBestFirstWithRanksNamesCountriesAndFlags) {
     EXPECT_TRUE(rows[1]["flag"].is_null()) << "\"NationFlags/\" is no picture";
     EXPECT_EQ(rows[2]["flag"], "NationFlags/DE");
 
-    Tap("leaderboard-open");
+    // Opened again (the pause menu's view, say) while it shows.
+    BridgeController::instance->ShowLeaderBoard();
+    BridgeController::instance->ShowLeaderBoard();
     EXPECT_EQ(Ranks(), (std::vector<int>{1, 2, 3, 4}));
     Wait(0.1);
     EXPECT_EQ(RowObjects(), 4) << "opening again leaves one set of rows";
@@ -157,6 +160,35 @@ TEST_F(Panel, TheGameOverPanelsButtonOpensItAndClosingGoesBackToTheGameOver) {
     EXPECT_TRUE(Panels()["gameover"]);
 }
 
+TEST_F(Panel, ThePauseMenusButtonShowsItAsTheMenusViewAndClosingBringsTheMenuBack) {
+    Cache(kFour);
+    Named("Me");
+    StartGame(3.5);
+    Tap("settings");
+    Wait(0.6);
+    ASSERT_TRUE(Panels()["setting"]);
+    Tap("setting-leaderboard");
+    Wait(0.5);
+    EXPECT_TRUE(Panels()["leaderboard"]);
+    EXPECT_EQ(Board()["rows"].size(), 4u);
+    EXPECT_TRUE(SettingPanel::instance->_leaderboadActive);
+    EXPECT_FALSE(SettingPanel::instance->ExitSetting->activeSelf());
+    Tap("leaderboard-close");
+    Wait(0.5);
+    EXPECT_FALSE(Panels()["leaderboard"]);
+    EXPECT_FALSE(SettingPanel::instance->_leaderboadActive);
+    EXPECT_TRUE(SettingPanel::instance->ExitSetting->activeSelf());
+    EXPECT_TRUE(Panels()["setting"]);
+
+    // A close request of the menu while the list shows takes only the list away.
+    Tap("setting-leaderboard");
+    Wait(0.5);
+    SettingPanel::instance->OnSetting(false);
+    Wait(0.5);
+    EXPECT_FALSE(Panels()["leaderboard"]);
+    EXPECT_TRUE(Panels()["setting"]);
+}
+
 TEST_F(Panel, TheListScrollsByWholeRowsUnderADrag) {
     std::vector<Userss> many;
     for (int i = 0; i < 30; ++i)
@@ -211,8 +243,10 @@ TEST_F(Panel, AvatarsOfLoggedInPlayersShowFromTheirNextRow) {
     EXPECT_EQ(avatarOf("leaderboard-row-0"), "avatar-default") << "a picture that arrives later waits";
     Wait(0.2);
     Tap("leaderboard-close");
-    Tap("leaderboard-open");
+    // The pause menu is up now and covers the control: its own button opens the list again.
+    Tap("setting-leaderboard");
     Wait(0.1);
+    EXPECT_TRUE(Panels()["leaderboard"]);
     EXPECT_EQ(avatarOf("leaderboard-row-0"), "avatar-fb-7");
     EXPECT_EQ(avatarOf("leaderboard-row-1"), "avatar-default");
     EXPECT_TRUE(Log::Contains("Cann't get avatar for userID y"));

@@ -184,9 +184,10 @@ TEST_F(Motion_, DiamondsFadeAtTheCounterInsteadOfFlyingAndBurstsAreOff) {
                 seen = true;
                 left = left || Vec3::Distance(c->position(), fx.target->position()) > 1;
             }
-            for (Object* b : rt().scene.Roots())
-                if (auto* ps = b->GetComponentInChildren<ParticleSystem>(); ps && ps->isPlaying())
-                    burst = true;
+            // Any of the pooled bursts: which one a merge takes depends on the merges before it.
+            rt().scene.ForEachActiveComponent([&](Component& c) {
+                if (auto* ps = dynamic_cast<ParticleSystem*>(&c); ps && ps->isPlaying()) burst = true;
+            });
         }
         EXPECT_TRUE(seen) << "the chain sent diamonds";
         EXPECT_EQ(left, !reduced) << "they fly only with motion";

@@ -111,7 +111,11 @@ Object& BuildPanel(PlayScreen& s) {
     AddImage(Node("leaderboard-cup", &card, {-360, 698}, {96, 96}), Icon("cup", "1f3c6", {96, 96}));
     Title("leaderboard-title", card, {0, 700}, {600, 120}, "LEADERBOARD", 80);
     CloseButton("leaderboard-close", card, [] {
-        if (LeaderboadPanel::instance) LeaderboadPanel::instance->OFF();
+        // Shown as the pause menu's view, closing brings the menu back.
+        if (SettingPanel* pause = SettingPanel::instance.get(); pause && pause->_leaderboadActive)
+            pause->LeaderBoadActive(false);
+        else if (LeaderboadPanel::instance)
+            LeaderboadPanel::instance->OFF();
     });
 
     const float listHeight = kRowStep * kVisibleRows;

@@ -97,7 +97,12 @@ void BuildSettings(PlayScreen& s) {
     // The style chooser's place; the chooser itself comes with the shop.
     Label("setting-styles-caption", &card, {0, -140}, {800, 80}, "Ball style", 50, kCaption);
     WaitingButton("setting-styles", card, {0, -250}, {760, 120}, "STYLES");
-    WaitingButton("setting-leaderboard", card, {-205, -430}, {390, 120}, "LEADERBOARD");
+    TextButton("setting-leaderboard", card, {-205, -430}, {390, 120}, "LEADERBOARD", 50, Color::Hex(0x5f6cff),
+               [] {
+                   if (!SettingPanel::instance) return;
+                   SettingPanel::instance->chanvelueleaderboadActive(true);
+                   SettingPanel::instance->LeaderBoadActive(true);
+               });
     WaitingButton("setting-rate", card, {205, -430}, {390, 120}, "RATE");
 
     Object& resume = TextButton("setting-close", card, {0, -610}, {460, 130}, "RESUME", 64, kGreen, [] {
