@@ -26,8 +26,7 @@ Routine UIEffect::SpawnCoin() {
     const Vec3 hi = topRight->position();
     const Vec3 spawn = coinParent->position();
     std::vector<Ref<Object>> coins;
-    // With reduced motion the diamonds fade in and out at the counter instead of flying; the same
-    // numbers are drawn, so what is dealt next does not depend on the choice.
+    // With reduced motion the diamonds fade in and out at the counter instead of flying.
     const bool still = Motion::Reduced();
     for (int i = 0; i < kCoins; ++i) {
         const float x = scatter.Range(lo.x, hi.x);

@@ -77,9 +77,9 @@ class Motion_ : public GameFixture {
     }
     Checkpoint Now() { return {Columns(), G().Score, rt().store().GetFloat("diamon")}; }
 
-    // Deals, skill 1's removal, a falling chain of three (it pays a diamond and sends the fly effect, which
-    // re-seeds the shared generator), more deals, a column left full into the continue by video (its clearing
-    // stretches the balls away), the pause panel, and a last deal.
+    // Deals, skill 1's removal, a falling chain of three (it pays a diamond and sends the fly
+    // effect), more deals, a column left full into the continue by video (its clearing stretches
+    // the balls away), the pause panel, and a last deal.
     std::vector<Checkpoint> PlayTheScript(bool reduced) {
         Begin(reduced);
         std::vector<Checkpoint> seen;
