@@ -1,4 +1,5 @@
 #include "layout/ads_layout.h"
+#include "layout/animations.h"
 #include "layout/layout.h"
 #include "layout/plainart.h"
 #include "layout/units.h"
@@ -60,6 +61,7 @@ void BuildGamePlay() {
 }
 
 void RegisterScreens(Runtime& rt) {
+    rt.tweens.DeclareIds(AnimationIds());
     rt.screens.Register("Loading", BuildLoading);
     rt.screens.Register("GamePlay", BuildGamePlay);
 }

@@ -103,6 +103,12 @@ void BuildDecorations(Stylecontroll& s, Object& parent) {
             Layout::Node("decoration-" + std::to_string(i), &parent, slot.position, {slot.size, slot.size});
         // Transparent until a style gives the slot a picture.
         s.Style.push_back(&Layout::AddImage(o, nullptr, false, Color(1, 1, 1, 0)));
+        // The ones along the bottom rise into place when a game starts.
+        if (slot.position.y < 0) {
+            Vec3 at{slot.position.x, slot.position.y, 0};
+            RegisterAnimation(o, Layout::Anim("lumcayduoi", UiAnimation::Property::LocalMove,
+                                              at - Vec3{0, 320, 0}, at, 0.5f, 0.1f, Ease::OutBack));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 
@@ -400,7 +401,26 @@ void Tweener::ShowReduced(Anim& an, bool forward) {
     if (group) group->alpha = 1;
 }
 
+void Tweener::DeclareIds(std::vector<std::string> ids) {
+    declared_ = std::move(ids);
+}
+
+bool Tweener::IsRegistered(const std::string& id) const {
+    for (auto& an : anims_)
+        if (an->a.id == id && detail::IsAlive(an->target)) return true;
+    return false;
+}
+
+bool Tweener::Played(const std::string& id) const {
+    if (declared_.empty() || IsRegistered(id)) return true;
+    bool known = std::find(declared_.begin(), declared_.end(), id) != declared_.end();
+    LogError("UI animation '" + id + "' is " + (known ? "not registered on this screen" : "not a known id"));
+    return false;
+}
+
 void Tweener::RegisterAnimation(Object& target, UiAnimation a) {
+    if (!declared_.empty() && std::find(declared_.begin(), declared_.end(), a.id) == declared_.end())
+        LogError("UI animation '" + a.id + "' on " + target.name + " is not a known id");
     auto anim = std::make_unique<Anim>();
     anim->target = target.Id();
     anim->object = &target;
@@ -413,6 +433,7 @@ void Tweener::RegisterAnimation(Object& target, UiAnimation a) {
 }
 
 void Tweener::Restart(const std::string& id) {
+    if (!Played(id)) return;
     for (auto& an : anims_) {
         if (an->a.id != id || !detail::IsAlive(an->target)) continue;
         an->state = Anim::State::Forward;
@@ -423,6 +444,7 @@ void Tweener::Restart(const std::string& id) {
 }
 
 void Tweener::Backwards(const std::string& id) {
+    if (!Played(id)) return;
     for (auto& an : anims_) {
         if (an->a.id != id || !detail::IsAlive(an->target)) continue;
         if (an->state != Anim::State::Backward) {

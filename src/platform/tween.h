@@ -133,6 +133,10 @@ class Tweener {
     void Restart(const std::string& id);
     void Backwards(const std::string& id);
     bool IsAnimationRunning(const std::string& id) const;
+    // The ids the game may use. Once declared, registering an id not among them, or playing one
+    // that no live object has registered, is a logged error instead of passing unnoticed.
+    void DeclareIds(std::vector<std::string> ids);
+    bool IsRegistered(const std::string& id) const;
 
     bool reduceMotion = false;
 
@@ -142,6 +146,8 @@ class Tweener {
     void ShowReduced(Anim& an, bool forward);
     std::vector<std::unique_ptr<Data>> tweens_;
     std::vector<std::unique_ptr<Anim>> anims_;
+    std::vector<std::string> declared_;
+    bool Played(const std::string& id) const;
     std::vector<uint64_t> stepIds_;  // reused every step
     uint64_t nextId_ = 1;
 };

@@ -28,8 +28,12 @@ void BuildGameOver(PlayScreen& s) {
     Modal m = ModalCard("gameover", *s.modal, {0, 60}, {900, 1180}, Color::Hex(0xff6b6b));
     Object& card = *m.card;
     auto& panel = m.root->AddComponent<GameoverPanel>();
+    // Grows and fades in when shown; played backwards (the settings or the shop over it) it goes.
+    card.AddComponent<CanvasGroup>();
     RegisterAnimation(card, Anim("gameover", UiAnimation::Property::Scale, {0.3f, 0.3f, 1}, {1, 1, 1}, 0.35f,
                                  0, Ease::OutBack, false));
+    RegisterAnimation(card, Anim("gameover", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.35f, 0,
+                                 Ease::OutQuad, false));
     Title("gameover-title", card, {0, 480}, {840, 120}, "GAME OVER", 100);
     Label("gameover-caption", &card, {0, 370}, {800, 60}, "SCORE", 48, kCaption);
     panel.ScoreText = &Title("gameover-score", card, {0, 270}, {800, 140}, "0", 130);

@@ -117,6 +117,12 @@ void BuildSettings(PlayScreen& s) {
     RegisterAnimation(*m.root, Anim("setting", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
     m.root->SetActive(false);
 
+    // The style chooser's place ("choisestyle", shown with the pause and the game-over panels); the
+    // chooser itself comes with the theme items.
+    Object& chooser = Node("style-chooser", s.modal, {0, -700}, {1080, 320});
+    chooser.AddComponent<CanvasGroup>();
+    RegisterAnimation(chooser, Anim("choisestyle", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
+
     Dump::AddPanel("setting", [] { return SettingPanel::instance && SettingPanel::instance->_active; });
     Dump::AddMember("setting", [] {
         nlohmann::ordered_json j = nlohmann::ordered_json::object();

@@ -1,0 +1,47 @@
+// Every UI animation id the game plays, and the unit that registers it on the play screen (null
+// for the ones whose panels are still to come). Adding a panel that animates is one row here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Layout {
+struct AnimationId {
+    const char* id;
+    const char* unit;  // the unit of layout/units.h that registers it; null: not built yet
+};
+
+inline constexpr AnimationId kAnimationIds[] = {
+    {"colum", "Board"},
+    {"infoingame", "InfoBar"},
+    {"drawbtn", "Deal"},
+    {"lumcayduoi", "Controllers"},  // the decorations along the bottom
+    {"turntab", "Tutorial"},
+    {"scoretab", "InfoBar"},
+    {"combo", "Combo"},
+    {"balldowncombo", "Combo"},
+    {"diamonadd", "Diamonds"},
+    {"diamonmove", "Diamonds"},
+    {"continuetable", "Continue"},
+    {"congrat", "Congratulation"},
+    {"congratx3", nullptr},
+    {"congratnogift", nullptr},
+    {"gameover", "GameOver"},
+    {"gameoverx3", nullptr},
+    {"choisestyle", "Settings"},  // the style chooser's place, shown with the pause and game-over panels
+    {"getitempopup", nullptr},
+    {"leaderboad", nullptr},
+    {"leaderbtn", nullptr},
+    {"leaderbtnsetting", nullptr},
+    {"setting", "Settings"},
+    {"ballsetting", "Settings"},
+    {"shop", nullptr},
+};
+
+inline std::vector<std::string> AnimationIds() {
+    std::vector<std::string> ids;
+    for (const auto& a : kAnimationIds)
+        ids.push_back(a.id);
+    return ids;
+}
+}  // namespace Layout
