@@ -141,6 +141,15 @@ void SettingPanel::Vibrate() const {
     if (_vibrate()) Services::Current().Vibration().Rumble(0.6f, 120);
 }
 
+void SettingPanel::Update() {
+    if (!RT().KeyDown(Key::Escape)) return;
+    if (_active) {
+        if (Gamecontroll::instance) Gamecontroll::instance->CheckADSview();
+    } else if (!_Onsetting) {
+        OnSetting(true);
+    }
+}
+
 void SettingPanel::OnSetting(bool value) {
     if (Gamecontroll::instance && Gamecontroll::instance->DrawActive) return;
     AudioControll::PlayEffect(&AudioControll::Draw);

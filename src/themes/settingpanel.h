@@ -41,6 +41,8 @@ class SettingPanel : public Component {
     void Awake() override;
     void Start() override;
 
+    // Escape (Android's back button) opens the panel, and closes it as its resume control does.
+    void Update() override;
     void OnSetting(bool value);
     void OnOffSound();
     void OnOffMusic();

@@ -6,6 +6,7 @@
 
 #include "app/script.h"
 #include "support/fixture.h"
+#include "themes/settingpanel.h"
 
 namespace {
 class ScriptLines : public GameFixture {
@@ -107,6 +108,17 @@ TEST_F(ScriptLines, SlideTypeAndDragReachTheNamedControls) {
         EXPECT_EQ(Play(c.line), c.error);
     slider.interactable = false;
     EXPECT_EQ(Play("slide volume 1"), "script:1: slider 'volume' is not usable now");
+}
+
+TEST_F(ScriptLines, EscapeOpensAndClosesThePauseMenu) {
+    auto open = [] { return SettingPanel::instance->_active; };
+    Wait(3);
+    ASSERT_EQ(Play("key escape\nwait 1\n"), "");
+    EXPECT_TRUE(open());
+    ASSERT_EQ(Play("key escape\nwait 1\n"), "");
+    EXPECT_FALSE(open());
+    ASSERT_EQ(Play("key escape\nwait 1\ntap setting-close\nwait 1\n"), "");
+    EXPECT_FALSE(open()) << "the resume control closes what Escape opened";
 }
 
 TEST_F(ScriptLines, TheDumpSaysWhenTheAppIsInTheBackground) {

@@ -16,9 +16,6 @@
 #include "themes/stylecontroll.h"
 
 namespace {
-Gamecontroll& G() {
-    return *Gamecontroll::instance;
-}
 
 bool Has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();

@@ -11,12 +11,6 @@
 #include "support/fixture.h"
 
 namespace {
-Gamecontroll& G() {
-    return *Gamecontroll::instance;
-}
-bool Shown(Object* o) {
-    return o && o->activeInHierarchy();
-}
 
 class ContinueByVideo : public BoardFixture {
   protected:

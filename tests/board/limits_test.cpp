@@ -10,9 +10,6 @@
 #include "themes/stylecontroll.h"
 
 namespace {
-Gamecontroll& G() {
-    return *Gamecontroll::instance;
-}
 class Limits : public BoardFixture {};
 }  // namespace
 

@@ -16,14 +16,8 @@
 #include "support/fixture.h"
 
 namespace {
-Gamecontroll& G() {
-    return *Gamecontroll::instance;
-}
 LostClock& TheClock() {
     return *LostClock::instance;
-}
-bool Shown(Object* o) {
-    return o && o->activeInHierarchy();
 }
 
 class Losing : public BoardFixture {

@@ -22,9 +22,6 @@
 #include "themes/settingpanel.h"
 
 namespace {
-Gamecontroll& G() {
-    return *Gamecontroll::instance;
-}
 int Count(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<int>(std::count(v.begin(), v.end(), s));
 }

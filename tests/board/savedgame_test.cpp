@@ -18,10 +18,6 @@
 namespace {
 using Board = std::vector<std::vector<int>>;
 
-Gamecontroll& G() {
-    return *Gamecontroll::instance;
-}
-
 // A board file with one record per ball: {number, column, row}.
 std::string FileOf(const std::vector<DataBall>& balls) {
     return SavedBoard::Write(Ballclone{balls});

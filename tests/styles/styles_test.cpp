@@ -28,9 +28,6 @@ using Type = Stylecontroll::Type;
 Stylecontroll& S() {
     return *Stylecontroll::instance;
 }
-Gamecontroll& G() {
-    return *Gamecontroll::instance;
-}
 
 const SpriteRef& ColumnField(Stylecontroll& s, Type t) {
     const SpriteRef* f[] = {&s.QueHoaQua, &s.QueDongVat, &s.QueKem, &s.QueBall, &s.QueWater};

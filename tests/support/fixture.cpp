@@ -76,20 +76,8 @@ Session& GameFixture::Restart(uint32_t seed) {
 }
 
 Object* GameFixture::PlaceBall(int col, int value) {
-    auto& c = Gamecontroll::instance->ColumAt(col);
-    Object* o = PoolBall::poolball->GetBall(c.spaw);
-    if (!o) return nullptr;
-    c.Balllist.push_back(o);
-    Ball& b = *o->GetComponent<Ball>();
-    b.IDColum = c.IDColum;
-    b.IDBall = value;
-    b.BallTop = nullptr;
-    b.BallDown = nullptr;
-    b.IDrow = c.Count();
-    b.SetValue();
-    b.ChangeColor();
-    Ball::Freeze(*o);
-    return o;
+    Ball* b = G().PlaceBall(G().ColumAt(col), value);
+    return b ? &b->gameObject() : nullptr;
 }
 
 std::vector<std::string> GameFixture::Sounds() {

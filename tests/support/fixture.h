@@ -10,7 +10,17 @@
 #include <vector>
 
 #include "app/session.h"
+#include "board/gamecontroll.h"
 #include "platform/scriptedservices.h"
+
+// The play screen's game controller (the test has started a game).
+inline Gamecontroll& G() {
+    return *Gamecontroll::instance;
+}
+// The object exists and is on screen.
+inline bool Shown(const Object* o) {
+    return o && o->activeInHierarchy();
+}
 
 class TempDir {
   public:
@@ -47,7 +57,7 @@ class GameFixture : public ::testing::Test {
     void Wait(double seconds) { session().Advance(seconds); }
     void Tap(const std::string& name);
     std::vector<std::vector<int>> Columns();
-    // Puts a ball of `value` into column `col` as the dealing code does (it falls in from the
+    // Puts a ball of `value` into column `col` by the game's own placing (it falls in from the
     // spawn point); returns its object.
     Object* PlaceBall(int col, int value);
     // Takes every ball off the board back to the pool (a clean board for a play test).
