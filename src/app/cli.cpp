@@ -4,10 +4,21 @@
 #include <charconv>
 #include <map>
 
+#include "layout/styletable.h"
 #include "platform/net/serverurl.h"
-#include "themes/stylecontroll.h"
 
 namespace {
+// "cho, meo, among, ballnumber or water"
+std::string StyleKeys() {
+    std::string out;
+    for (size_t i = 0; i < Art::kStyles.size(); ++i)
+        out += (i == 0                         ? ""
+                : i + 1 == Art::kStyles.size() ? " or "
+                                               : ", ") +
+               std::string(Art::kStyles[i].key);
+    return out;
+}
+
 // Every option is declared once here: the parser and the help text both come from it. Values are
 // taken as text and checked below, so each bad value gets the game's own message.
 struct Declared {
@@ -27,7 +38,7 @@ struct Declared {
         app.add_flag("--fps-overlay", flags.fpsOverlay, "show the frame-time overlay");
         app.add_flag("--exit-after-first-frame", flags.exitAfterFirstFrame,
                      "print the start-up time to the first play frame and exit");
-        Value("--style", "KEY", "ball style: cho, meo, among, ballnumber or water");
+        Value("--style", "KEY", "ball style: " + StyleKeys());
         Value("--autoplay", "N", "the bot plays N games (headless: as fast as possible, then one JSON line)");
         Value("--strategy", "S", "the bot's strategy: greedy (default) or random");
         Value("--ads", "off|local",
@@ -83,8 +94,7 @@ bool Convert(const Declared& d, CommandLine& cl, std::string* error) {
     if (auto v = d.Given("--window"); v && !Window(*v, &cl.windowW, &cl.windowH))
         return fail("--window needs WIDTHxHEIGHT between 100 and 8192, not '" + *v + "'");
     if (auto v = d.Given("--style")) {
-        if (!Stylecontroll::IsKey(*v))
-            return fail("--style needs cho, meo, among, ballnumber or water, not '" + *v + "'");
+        if (!Art::FindStyle(*v)) return fail("--style needs " + StyleKeys() + ", not '" + *v + "'");
         cl.style = *v;
     }
     if (auto v = d.Given("--autoplay")) {

@@ -45,68 +45,10 @@ double Contrast(Color a, Color b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// ---- tables ---------------------------------------------------------------------------------
-
-// Twemoji code points, growing from small to big.
-constexpr std::array<const char*, kBallKeys> kFruit = {
-    "1fad0", "1f352", "1f353", "1f347", "1f95d", "1f34b", "1f34a", "1f345", "1f351", "1f34e",
-    "1f34f", "1f350", "1f34c", "1f951", "1f96d", "1f965", "1f346", "1f34d", "1f348", "1f349"};
-constexpr std::array<const char*, kBallKeys> kAnimal = {
-    "1f425", "1f42d", "1f439", "1f438", "1f430", "1f431", "1f99d", "1f98a", "1f436", "1f435",
-    "1f428", "1f43c", "1f437", "1f43a", "1f42f", "1f981", "1f42e", "1f434", "1f43b", "1f432"};
-constexpr std::array<const char*, kBallKeys> kCream = {
-    "1f36c", "1f36d", "1f36a", "1f36b", "1f361", "1f960", "1f369", "1f96e", "1f9c1", "1f36e",
-    "1f950", "1f366", "1f368", "1f367", "1f9c7", "1f37f", "1f95e", "1f967", "1f370", "1f382"};
-
-constexpr std::array<unsigned, kBallKeys> kFruitDisc = {
-    0xE65100, 0x388E3C, 0x1E88E5, 0x0097A7, 0xC2185B, 0x3949AB, 0x00897B, 0x5E35B1, 0x2E7D32, 0x7E57C2,
-    0x8E24AA, 0xD84315, 0x00838F, 0xAD1457, 0x6D4C41, 0x1565C0, 0x558B2F, 0xC62828, 0x4527A0, 0x00695C};
-constexpr std::array<unsigned, kBallKeys> kAnimalDisc = {
-    0x0288D1, 0x78909C, 0xF4511E, 0x43A047, 0xEC407A, 0x5C6BC0, 0x8D6E63, 0x26A69A, 0xAB47BC, 0xEF6C00,
-    0x546E7A, 0x66BB6A, 0xE91E63, 0x3F51B5, 0x00897B, 0x5E35B1, 0x2E7D32, 0xD84315, 0x1E88E5, 0xB71C1C};
-constexpr std::array<unsigned, kBallKeys> kCreamDisc = {
-    0xF06292, 0x4FC3F7, 0xA1887F, 0xBA68C8, 0x81C784, 0xFFB74D, 0xE57373, 0x9575CD, 0x4DB6AC, 0xF48FB1,
-    0x7986CB, 0xAED581, 0xFF8A65, 0x64B5F6, 0xCE93D8, 0xFFD54F, 0x4DD0E1, 0xE8A0BF, 0x90A4AE, 0xEF5350};
-// Chosen (by search over Okabe-Ito, Tol and IBM colour-blind sets) so values up to three apart stay
-// far apart under deuteranopia and protanopia, and no two values look alike.
-constexpr std::array<unsigned, kBallKeys> kNumberDisc = {
-    0x332288, 0xC0392B, 0xAA3377, 0x56B4E9, 0xF0E442, 0x117733, 0x222255, 0x8E44AD, 0x44AA99, 0xE69F00,
-    0x27AE60, 0x785EF0, 0x88CCEE, 0xAA4499, 0xEE7733, 0x648FFF, 0x009E73, 0xFFFFFF, 0x2C3E50, 0xDDCC77};
-constexpr std::array<unsigned, kBallKeys> kWaterDisc = {
-    0x4FC3F7, 0x26A69A, 0x1E88E5, 0x00ACC1, 0x3949AB, 0x4DB6AC, 0x0277BD, 0x00897B, 0x5C6BC0, 0x29B6F6,
-    0x00695C, 0x1565C0, 0x80DEEA, 0x00838F, 0x283593, 0x4DD0E1, 0x006064, 0x0D47A1, 0x26C6DA, 0x1A237E};
+// ---- tables ----------------------------------------------------------------------------------
 
 int Wrap(int key) {
     return ((key - 1) % kBallKeys + kBallKeys) % kBallKeys;
-}
-
-const std::array<unsigned, kBallKeys>& Discs(Style s) {
-    switch (s) {
-        case Style::Fruit:
-            return kFruitDisc;
-        case Style::Animal:
-            return kAnimalDisc;
-        case Style::Cream:
-            return kCreamDisc;
-        case Style::BallNumber:
-            return kNumberDisc;
-        case Style::Water:
-            return kWaterDisc;
-    }
-    return kAnimalDisc;
-}
-
-const std::array<const char*, kBallKeys>* Emoji(Style s) {
-    switch (s) {
-        case Style::Fruit:
-            return &kFruit;
-        case Style::Animal:
-            return &kAnimal;
-        case Style::Cream:
-            return &kCream;
-        default:
-            return nullptr;
-    }
 }
 
 std::string Twemoji(const std::string& code) {
@@ -114,6 +56,7 @@ std::string Twemoji(const std::string& code) {
 }
 
 const Color kInk = Color::Hex(0x1E1B2E);
+constexpr const char* kDiamondCode = "1f48e";
 
 // ---- drawing pieces -------------------------------------------------------------------------
 
@@ -300,29 +243,40 @@ Entry MakeEntry(Color disc, bool preferInk) {
 }
 
 Entry EntryFor(Style style, int key, bool bottom) {
-    Color disc = Color::Hex(Discs(style)[Wrap(key)]);
-    if (style == Style::Water && bottom) disc = Shade(disc, -0.42f);
-    return MakeEntry(disc, style == Style::Cream);
+    const StyleRow& row = Row(style);
+    Color disc = Color::Hex(row.discs[Wrap(key)]);
+    if (row.submergedBottom && bottom) disc = Shade(disc, -0.42f);
+    return MakeEntry(disc, row.inkNumbers);
 }
 
 struct Catalogue {
     std::array<std::array<SpriteRef, kBallKeys>, kStyleCount> balls;
-    std::array<SpriteRef, kBallKeys> waterBottom;
+    // The bottom row's own look, for the styles that have one.
+    std::array<std::array<SpriteRef, kBallKeys>, kStyleCount> bottom;
 };
 
 SpriteRef MakeBall(Style style, int index, bool bottom) {
+    const StyleRow& row = Row(style);
     Color disc = EntryFor(style, index + 1, bottom).disc;
     char name[48];
-    std::snprintf(name, sizeof name, "ball_%s_%d%s", StyleKey(style), index + 1, bottom ? "_bottom" : "");
+    std::snprintf(name, sizeof name, "ball_%s_%d%s", row.key, index + 1, bottom ? "_bottom" : "");
     Vector::CairoDraw draw;
-    if (auto* emoji = Emoji(style)) {
-        std::string svg = Twemoji((*emoji)[index]);
-        double dx = style == Style::Cream ? -0.06 : 0, dy = style == Style::Cream ? 0.06 : -0.08;
-        draw = [disc, svg, dx, dy](void* cr, int w, int h) { EmojiBall(C(cr), w, h, disc, svg, dx, dy); };
-    } else if (style == Style::BallNumber) {
-        draw = [disc](void* cr, int w, int h) { NumberBall(C(cr), w, h, disc); };
-    } else {
-        draw = [disc, index, bottom](void* cr, int w, int h) { WaterBall(C(cr), w, h, disc, index, bottom); };
+    switch (row.look) {
+        case BallLook::Emoji: {
+            const Picture& pic = row.pictures[size_t(index)];
+            std::string svg = Twemoji(pic.code);
+            double dx = row.lean.x, dy = row.lean.y - pic.raise;
+            draw = [disc, svg, dx, dy](void* cr, int w, int h) { EmojiBall(C(cr), w, h, disc, svg, dx, dy); };
+            break;
+        }
+        case BallLook::Numbered:
+            draw = [disc](void* cr, int w, int h) { NumberBall(C(cr), w, h, disc); };
+            break;
+        case BallLook::Drop:
+            draw = [disc, index, bottom](void* cr, int w, int h) {
+                WaterBall(C(cr), w, h, disc, index, bottom);
+            };
+            break;
     }
     return MakeSprite(name, {kBallSize, kBallSize}, CairoSource(std::move(draw)));
 }
@@ -330,12 +284,12 @@ SpriteRef MakeBall(Style style, int index, bool bottom) {
 const Catalogue& Balls() {
     static const Catalogue cat = [] {
         Catalogue c;
-        for (int s = 0; s < kStyleCount; ++s) {
-            for (int i = 0; i < kBallKeys; ++i)
-                c.balls[s][i] = MakeBall(Style(s), i, false);
-        }
-        for (int i = 0; i < kBallKeys; ++i)
-            c.waterBottom[i] = MakeBall(Style::Water, i, true);
+        for (const StyleRow& row : kStyles)
+            for (int i = 0; i < kBallKeys; ++i) {
+                c.balls[size_t(row.style)][size_t(i)] = MakeBall(row.style, i, false);
+                if (row.submergedBottom)
+                    c.bottom[size_t(row.style)][size_t(i)] = MakeBall(row.style, i, true);
+            }
         return c;
     }();
     return cat;
@@ -348,19 +302,8 @@ struct Theme {
 };
 
 Theme ThemeOf(Style s) {
-    switch (s) {
-        case Style::Fruit:
-            return {Color::Hex(0x5CC46B), Color::Hex(0x1F7A46), Color::Hex(0xFFF3B0), Color::Hex(0xE8FFD8)};
-        case Style::Animal:
-            return {Color::Hex(0x9A7BF2), Color::Hex(0x45358F), Color::Hex(0xFFFFFF), Color::Hex(0xF1E9FF)};
-        case Style::Cream:
-            return {Color::Hex(0xF78FB8), Color::Hex(0xA8437A), Color::Hex(0xFFF0F6), Color::Hex(0xFFE6F1)};
-        case Style::BallNumber:
-            return {Color::Hex(0xF2F6FB), Color::Hex(0xC3D4E8), Color::Hex(0x6F87A8), Color::Hex(0x8DA3C2)};
-        case Style::Water:
-            return {Color::Hex(0x2F9BE0), Color::Hex(0x0A3570), Color::Hex(0xBDEBFF), Color::Hex(0xD6F4FF)};
-    }
-    return ThemeOf(Style::Animal);
+    const StyleRow& r = Row(s);
+    return {Color::Hex(r.top), Color::Hex(r.bottom), Color::Hex(r.patternColour), Color::Hex(r.glass)};
 }
 
 void DrawColumn(cairo_t* cr, int w, int h, Style style) {
@@ -410,9 +353,8 @@ void DrawBackground(cairo_t* cr, int w, int h, Style style) {
     cairo_fill(cr);
     cairo_pattern_destroy(g);
     double u = w / 1080.0;  // canvas unit in pixels
-    switch (style) {
-        case Style::Fruit:
-        case Style::Cream: {
+    switch (Row(style).pattern) {
+        case Pattern::Dots: {
             // Polka dots, offset every other row.
             double step = 120 * u;
             for (int row = 0; row * step < h + step; ++row) {
@@ -426,7 +368,7 @@ void DrawBackground(cairo_t* cr, int w, int h, Style style) {
             cairo_fill(cr);
             break;
         }
-        case Style::Animal: {
+        case Pattern::Paws: {
             // Soft paw prints.
             double step = 220 * u;
             for (int row = 0; row * step < h + step; ++row) {
@@ -452,7 +394,7 @@ void DrawBackground(cairo_t* cr, int w, int h, Style style) {
             cairo_fill(cr);
             break;
         }
-        case Style::BallNumber: {
+        case Pattern::Grid: {
             // Fine grid, like squared paper.
             double step = 60 * u;
             for (double x = 0; x < w; x += step) {
@@ -468,7 +410,7 @@ void DrawBackground(cairo_t* cr, int w, int h, Style style) {
             cairo_stroke(cr);
             break;
         }
-        case Style::Water: {
+        case Pattern::Bubbles: {
             // Rising bubbles of mixed sizes, scattered by a fixed sequence.
             unsigned seed = 7;
             auto next = [&seed] {
@@ -541,43 +483,61 @@ SpriteRef DrawnDeco(const std::string& name, Vector::CairoDraw draw) {
     return MakeSprite(name, {160, 160}, CairoSource(std::move(draw)));
 }
 
+void DrawShape(cairo_t* cr, int w, int h, Shape shape, Color c) {
+    double s = std::min(w, h), cx = w / 2.0, cy = h / 2.0;
+    switch (shape) {
+        case Shape::None:
+            return;
+        case Shape::Ball:
+            NumberBall(cr, w, h, c);
+            return;
+        case Shape::Star:
+            StarPath(cr, cx, cy, s * 0.46, s * 0.2);
+            break;
+        case Shape::Plus:
+            RoundedRect(cr, cx - s * 0.14, cy - s * 0.42, s * 0.28, s * 0.84, s * 0.06);
+            RoundedRect(cr, cx - s * 0.42, cy - s * 0.14, s * 0.84, s * 0.28, s * 0.06);
+            break;
+        case Shape::Triangle:
+            cairo_move_to(cr, cx, cy - s * 0.42);
+            cairo_line_to(cr, cx + s * 0.44, cy + s * 0.36);
+            cairo_line_to(cr, cx - s * 0.44, cy + s * 0.36);
+            cairo_close_path(cr);
+            break;
+        case Shape::Diamond:
+            cairo_move_to(cr, cx, cy - s * 0.46);
+            cairo_line_to(cr, cx + s * 0.34, cy);
+            cairo_line_to(cr, cx, cy + s * 0.46);
+            cairo_line_to(cr, cx - s * 0.34, cy);
+            cairo_close_path(cr);
+            break;
+    }
+    SetRgba(cr, c);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, s * 0.04);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    SetRgba(cr, Shade(c, -0.3f));
+    cairo_stroke(cr);
+}
+
 std::vector<SpriteRef> MakeDecorations(Style style) {
-    switch (style) {
-        case Style::Fruit:
-            return {Deco("deco_cho_1", "1f343"), Deco("deco_cho_2", "1f33c"), Deco("deco_cho_3", "1f340"),
-                    Deco("deco_cho_4", "1f352"), nullptr};
-        case Style::Animal:
-            return {Deco("deco_meo_1", "1f43e"), Deco("deco_meo_2", "1f98b"), Deco("deco_meo_3", "1f33f"),
-                    Deco("deco_meo_4", "2b50"), nullptr};
-        case Style::Cream:
-            return {Deco("deco_among_1", "1f36c"), Deco("deco_among_2", "1f9cb"),
-                    Deco("deco_among_3", "1f36f"), Deco("deco_among_4", "1f353"), nullptr};
-        case Style::Water:
-            return {Deco("deco_water_1", "1f41f"), Deco("deco_water_2", "1f420"),
-                    Deco("deco_water_3", "1f41a"), Deco("deco_water_4", "1fae7"),
-                    Deco("deco_water_5", "1f419")};
-        case Style::BallNumber: {
-            std::vector<SpriteRef> out;
-            for (int i = 0; i < 3; ++i) {
-                Color c = Color::Hex(kNumberDisc[size_t(i * 3 + 3)]);
-                out.push_back(DrawnDeco("deco_ballnumber_" + std::to_string(i + 1),
-                                        [c](void* cr, int w, int h) { NumberBall(C(cr), w, h, c); }));
-            }
-            out.push_back(DrawnDeco("deco_ballnumber_4", [](void* p, int w, int h) {
-                cairo_t* cr = C(p);
-                double s = std::min(w, h);
-                StarPath(cr, w / 2.0, h / 2.0, s * 0.46, s * 0.2);
-                SetRgba(cr, Color::Hex(0xFFC83D));
-                cairo_fill_preserve(cr);
-                cairo_set_line_width(cr, s * 0.04);
-                SetRgba(cr, Color::Hex(0xE08E00));
-                cairo_stroke(cr);
-            }));
+    const StyleRow& row = Row(style);
+    std::vector<SpriteRef> out;
+    for (size_t i = 0; i < row.decorations.size(); ++i) {
+        const Decoration& d = row.decorations[i];
+        std::string name = std::string("deco_") + row.key + "_" + std::to_string(i + 1);
+        if (d.code) {
+            out.push_back(Deco(name, d.code));
+        } else if (d.shape != Shape::None) {
+            Color c = Color::Hex(d.colour);
+            Shape shape = d.shape;
+            out.push_back(
+                DrawnDeco(name, [shape, c](void* cr, int w, int h) { DrawShape(C(cr), w, h, shape, c); }));
+        } else {
             out.push_back(nullptr);
-            return out;
         }
     }
-    return {nullptr, nullptr, nullptr, nullptr, nullptr};
+    return out;
 }
 
 template <typename Make>
@@ -591,31 +551,17 @@ SpriteRef Once(SpriteRef& slot, std::once_flag& flag, Make make) {
 // ---- public ---------------------------------------------------------------------------------
 
 const char* StyleKey(Style style) {
-    switch (style) {
-        case Style::Fruit:
-            return "cho";
-        case Style::Animal:
-            return "meo";
-        case Style::Cream:
-            return "among";
-        case Style::BallNumber:
-            return "ballnumber";
-        case Style::Water:
-            return "water";
-    }
-    return "meo";
+    return Row(style).key;
 }
 
 Style StyleFromKey(const std::string& key) {
-    for (int s = 0; s < kStyleCount; ++s) {
-        if (key == StyleKey(Style(s))) return Style(s);
-    }
-    return Style::Animal;
+    const StyleRow* row = FindStyle(key);
+    return row ? row->style : Style::Animal;
 }
 
 SpriteRef Ball(Style style, int key, bool waterBottom) {
     const Catalogue& c = Balls();
-    if (style == Style::Water && waterBottom) return c.waterBottom[Wrap(key)];
+    if (Row(style).submergedBottom && waterBottom) return c.bottom[int(style)][Wrap(key)];
     return c.balls[int(style)][Wrap(key)];
 }
 
@@ -630,22 +576,19 @@ Color NumberOutline(Style style, int key, bool waterBottom) {
 }
 
 std::string BallSvgPath(Style style, int key) {
-    auto* emoji = Emoji(style);
-    return emoji ? Twemoji((*emoji)[Wrap(key)]) : std::string();
+    const StyleRow& row = Row(style);
+    return row.look == BallLook::Emoji ? Twemoji(row.pictures[size_t(Wrap(key))].code) : std::string();
 }
 
 std::vector<std::string> SvgFiles() {
     std::vector<std::string> out;
-    for (int s = 0; s < kStyleCount; ++s) {
-        for (int k = 1; k <= kBallKeys; ++k) {
-            if (auto p = BallSvgPath(Style(s), k); !p.empty()) out.push_back(p);
-        }
+    for (const StyleRow& row : kStyles) {
+        for (int k = 1; k <= kBallKeys; ++k)
+            if (auto p = BallSvgPath(row.style, k); !p.empty()) out.push_back(p);
+        for (const Decoration& d : row.decorations)
+            if (d.code) out.push_back(Twemoji(d.code));
     }
-    for (const char* code :
-         {"1f343", "1f33c", "1f340", "1f352", "1f43e", "1f98b", "1f33f", "2b50", "1f36c", "1f9cb", "1f36f",
-          "1f353", "1f41f", "1f420", "1f41a", "1fae7", "1f419", "1f48e"}) {
-        out.push_back(Twemoji(code));
-    }
+    out.push_back(Twemoji(kDiamondCode));
     return out;
 }
 
@@ -676,7 +619,7 @@ SpriteRef Background(Style style) {
 }
 
 Color ThemeTextColor(Style style) {
-    return style == Style::BallNumber ? Color::Black() : Color::White();
+    return Row(style).darkTexts ? Color::Black() : Color::White();
 }
 
 SpriteRef Frame() {
@@ -737,7 +680,9 @@ std::vector<SpriteRef> ComboBadges() {
 SpriteRef Diamond() {
     static SpriteRef slot;
     static std::once_flag flag;
-    return Once(slot, flag, [] { return MakeSprite("diamond", {80, 80}, CairoSource(SvgDraw("1f48e"))); });
+    return Once(slot, flag, [] {
+        return MakeSprite("diamond", {80, 80}, CairoSource(SvgDraw(kDiamondCode)));
+    });
 }
 
 SpriteRef TopBar() {
@@ -887,16 +832,7 @@ namespace {
 
 // Where the game puts the number on a ball of each style (canvas units, y up).
 Vec2 NumberOffset(Style s) {
-    switch (s) {
-        case Style::Cream:
-            return {15, 17};
-        case Style::BallNumber:
-            return {0, 10};
-        case Style::Water:
-            return {0, 15};
-        default:
-            return {0, -15};
-    }
+    return Row(s).numberAt;
 }
 
 void Number(cairo_t* cr, double cx, double cy, double size, int value, Color fill, Color outline) {
@@ -966,7 +902,7 @@ bool WriteContactSheet(Style style, const std::string& pngPath) {
             int i = v - 1;
             BallWithNumber(cr, style, v, false, gx + (i % 7) * (d + gap), gy + (i / 7) * (d + gap), d);
         }
-        if (style == Style::Water) {
+        if (Row(style).submergedBottom) {
             for (int v = 1; v <= 7; ++v)
                 BallWithNumber(cr, style, v, true, gx + (v - 1) * (d + gap), gy + 3 * (d + gap), d);
         }

@@ -5,14 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "layout/styletable.h"
 #include "platform/math.h"
 #include "platform/sprite.h"
 
 namespace Art {
-
-enum class Style { Fruit, Animal, Cream, BallNumber, Water };
-inline constexpr int kStyleCount = 5;
-inline constexpr int kBallKeys = 20;
 // Ball pictures are square; the game draws them at their native size.
 inline constexpr float kBallSize = 170;
 

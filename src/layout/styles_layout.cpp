@@ -20,35 +20,27 @@ SpriteRef Fit(const SpriteRef& art) {
 }
 
 SpriteRef GameBall(Art::Style style, int key, bool bottom) {
-    // Index 5 holds the water style's bottom row.
-    static std::array<std::array<SpriteRef, Art::kBallKeys>, Art::kStyleCount + 1> cache;
+    // A style's bottom row, when it has its own look, is in `bottoms`.
+    static std::array<std::array<SpriteRef, Art::kBallKeys>, Art::kStyleCount> cache, bottoms;
     static std::once_flag flag;
     std::call_once(flag, [] {
-        for (int s = 0; s <= Art::kStyleCount; ++s)
+        for (const Art::StyleRow& row : Art::kStyles)
             for (int k = 1; k <= Art::kBallKeys; ++k) {
-                bool b = s == Art::kStyleCount;
-                cache[size_t(s)][size_t(k - 1)] = Fit(Art::Ball(b ? Art::Style::Water : Art::Style(s), k, b));
+                cache[size_t(row.style)][size_t(k - 1)] = Fit(Art::Ball(row.style, k));
+                if (row.submergedBottom)
+                    bottoms[size_t(row.style)][size_t(k - 1)] = Fit(Art::Ball(row.style, k, true));
             }
     });
-    bool b = bottom && style == Art::Style::Water;
-    return cache[b ? size_t(Art::kStyleCount) : size_t(style)][size_t(key - 1)];
+    bool b = bottom && Art::Row(style).submergedBottom;
+    return (b ? bottoms : cache)[size_t(style)][size_t(key - 1)];
 }
 }  // namespace
 
+// The controller's types and the style table's rows are in the same order.
+static_assert(Stylecontroll::kTypeCount == Art::kStyleCount);
+
 Art::Style ArtStyle(Stylecontroll::Type t) {
-    switch (t) {
-        case Stylecontroll::Type::fruit:
-            return Art::Style::Fruit;
-        case Stylecontroll::Type::animal:
-            return Art::Style::Animal;
-        case Stylecontroll::Type::cream:
-            return Art::Style::Cream;
-        case Stylecontroll::Type::ballnumber:
-            return Art::Style::BallNumber;
-        case Stylecontroll::Type::water:
-            return Art::Style::Water;
-    }
-    return Art::Style::Animal;
+    return Art::Style(int(t));
 }
 
 Art::Style StoredStyle() {
@@ -64,25 +56,20 @@ std::vector<Stylecontroll::BallStyle> BallTable(Art::Style style, bool waterBott
 }
 
 void FillTables(Stylecontroll& s) {
-    using T = Stylecontroll::Type;
-    s.BallHoaQua = BallTable(ArtStyle(T::fruit));
-    s.BallAnimal = BallTable(ArtStyle(T::animal));
-    s.BallCream = BallTable(ArtStyle(T::cream));
-    s.BallnumberColor = BallTable(ArtStyle(T::ballnumber));
-    s.BallWaterColor = BallTable(ArtStyle(T::water));
-    s.BallWaterColorBottom = BallTable(ArtStyle(T::water), true);
-    s.Hoaqua = Art::Decorations(ArtStyle(T::fruit));
-    s.DongVat = Art::Decorations(ArtStyle(T::animal));
-    s.Kem = Art::Decorations(ArtStyle(T::cream));
-    s.BallNumber = Art::Decorations(ArtStyle(T::ballnumber));
-    s.WaterNumber = Art::Decorations(ArtStyle(T::water));
-    s.QueHoaQua = Art::Column(ArtStyle(T::fruit));
-    s.QueDongVat = Art::Column(ArtStyle(T::animal));
-    s.QueKem = Art::Column(ArtStyle(T::cream));
-    s.QueBall = Art::Column(ArtStyle(T::ballnumber));
-    s.QueWater = Art::Column(ArtStyle(T::water));
-    for (int t = 0; t < Stylecontroll::kTypeCount; ++t)
-        s.Backgrounds[size_t(t)] = Art::Background(ArtStyle(T(t)));
+    for (const Art::StyleRow& row : Art::kStyles) {
+        size_t t = size_t(row.style);
+        s.facts[t] = {row.key,
+                      Vec3{row.numberAt.x, row.numberAt.y, 0},
+                      row.submergedBottom,
+                      row.darkTexts,
+                      row.floorOffset,
+                      row.badge};
+        s.ballTables[t] = BallTable(row.style);
+        if (row.submergedBottom) s.bottomTables[t] = BallTable(row.style, true);
+        s.decorations[t] = Art::Decorations(row.style);
+        s.columns[t] = Art::Column(row.style);
+        s.Backgrounds[t] = Art::Background(row.style);
+    }
     s.gameObject().AddComponent<ThemeTexts>();
     s.countdownColorHook = [](Color c) {
         if (LostClock::instance) LostClock::instance->color = c;

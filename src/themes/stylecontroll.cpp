@@ -26,26 +26,20 @@ void Fill(const std::vector<Stylecontroll::BallStyle>& list, std::map<int, Sprit
 }
 }  // namespace
 
-bool Stylecontroll::IsKey(const std::string& key) {
-    return std::find_if(kKeys.begin(), kKeys.end(), [&](const char* k) { return key == k; }) != kKeys.end();
-}
-
 void Stylecontroll::Awake() {
-    BallHoaQuaDic.clear(), BallAnimalDic.clear(), BallCreamDic.clear(), BallNumberDic.clear();
-    BallWaterDic.clear(), BallWaterDicbottom.clear();
-    BallHoaQuaColor.clear(), BallAnimalColor.clear(), BallCreamColor.clear(), BallNumberColorDic.clear();
-    BallWaterColorDic.clear(), BallWaterColorbottom.clear();
-    for (auto& o : outlines_)
-        o.clear();
+    for (auto* maps : {&spriteDicts, &bottomSpriteDicts})
+        for (auto& m : *maps)
+            m.clear();
+    for (auto* maps : {&colorDicts, &bottomColorDicts, &outlines_, &bottomOutlines_})
+        for (auto& m : *maps)
+            m.clear();
     // The remaining steps run either way; only the registered one draws the balls.
     if (ClaimSingleInstance(instance, *this))
         BoardEvents::Get().skin.Provide(*this, [this]() -> const BallSkin* { return this; });
-    Fill(BallHoaQua, BallHoaQuaDic, BallHoaQuaColor, outlines_[int(Type::fruit)]);
-    Fill(BallAnimal, BallAnimalDic, BallAnimalColor, outlines_[int(Type::animal)]);
-    Fill(BallCream, BallCreamDic, BallCreamColor, outlines_[int(Type::cream)]);
-    Fill(BallnumberColor, BallNumberDic, BallNumberColorDic, outlines_[int(Type::ballnumber)]);
-    Fill(BallWaterColor, BallWaterDic, BallWaterColorDic, outlines_[int(Type::water)]);
-    Fill(BallWaterColorBottom, BallWaterDicbottom, BallWaterColorbottom, outlines_[kTypeCount]);
+    for (size_t t = 0; t < kTypeCount; ++t) {
+        Fill(ballTables[t], spriteDicts[t], colorDicts[t], outlines_[t]);
+        Fill(bottomTables[t], bottomSpriteDicts[t], bottomColorDicts[t], bottomOutlines_[t]);
+    }
 }
 
 // At Start every object of the screen exists and has woken (columns, pool, countdown).
@@ -58,38 +52,24 @@ void Stylecontroll::ChangeStyle() {
 }
 
 void Stylecontroll::ChangeStyle(const std::string& key) {
-    for (int t = 0; t < kTypeCount; ++t)
-        if (key == kKeys[size_t(t)]) return Apply(Type(t));
+    for (size_t t = 0; t < kTypeCount; ++t)
+        if (!key.empty() && key == facts[t].key) return Apply(Type(t));
+    for (size_t t = 0; t < kTypeCount; ++t)
+        if (facts[t].key == kDefaultKey) return Apply(Type(t));
     Apply(Type::animal);
 }
 
 void Stylecontroll::Apply(Type t) {
-    Prefs::SetString(kStoreKey, kKeys[size_t(t)]);
+    const size_t i = size_t(t);
+    if (!facts[i].key.empty()) Prefs::SetString(kStoreKey, facts[i].key);
     type = t;
-    switch (t) {
-        case Type::fruit:
-            BallSprite = BallHoaQuaDic, BallColor = BallHoaQuaColor;
-            break;
-        case Type::animal:
-            BallSprite = BallAnimalDic, BallColor = BallAnimalColor;
-            break;
-        case Type::cream:
-            BallSprite = BallCreamDic, BallColor = BallCreamColor;
-            break;
-        case Type::ballnumber:
-            BallSprite = BallNumberDic, BallColor = BallNumberColorDic;
-            break;
-        case Type::water:
-            BallSprite = BallWaterDic, BallColor = BallWaterColorDic;
-            break;
-    }
+    BallSprite = spriteDicts[i];
+    BallColor = colorDicts[i];
     ChangeBallStyle();
-    const std::vector<SpriteRef>* decos[] = {&Hoaqua, &DongVat, &Kem, &BallNumber, &WaterNumber};
-    ChangeSprite(*decos[int(t)]);
-    const SpriteRef* columns[] = {&QueHoaQua, &QueDongVat, &QueKem, &QueBall, &QueWater};
-    ChangeSpriteQue(*columns[int(t)]);
-    ChaneStatus(kBadge[size_t(t)]);
-    if (background && Backgrounds[size_t(t)]) background->sprite = Backgrounds[size_t(t)];
+    ChangeSprite(decorations[i]);
+    ChangeSpriteQue(columns[i]);
+    ChaneStatus(facts[i].badge);
+    if (background && Backgrounds[i]) background->sprite = Backgrounds[i];
 }
 
 void Stylecontroll::ChangeBallStyle() {
@@ -125,13 +105,12 @@ void Stylecontroll::ChangeSpriteQue(const SpriteRef& sprite) {
 
 void Stylecontroll::ChangesizeColumn() {
     if (!Gamecontroll::instance) return;
-    bool dark = type == Type::ballnumber;
-    Color text = dark ? Color::Black() : Color::White();
+    const Facts& f = facts[size_t(type)];
+    Color text = f.darkTexts ? Color::Black() : Color::White();
     for (Object* col : Gamecontroll::instance->Colum) {
         if (!col) continue;
         if (auto* img = col->GetComponent<Image>()) img->SetNativeSize();
-        if (auto* box = col->GetComponent<BoxCollider>())
-            box->SetOffset(dark ? kColliderOffsetBallNumber : kColliderOffset);
+        if (auto* box = col->GetComponent<BoxCollider>()) box->SetOffset(f.floorOffset);
         for (Text* t : _colorTextthemme)
             if (t) t->color = text;
         if (countdownColorHook) countdownColorHook(text);
@@ -157,32 +136,20 @@ void Stylecontroll::LoadThemme() {
 
 BallSkin::Look Stylecontroll::For(int idBall, int idRow) const {
     int k = Key(idBall);
-    bool waterBottom = type == Type::water && idRow == 1;
-    auto& sprites = waterBottom ? BallWaterDicbottom : BallSprite;
-    auto& colors = waterBottom ? BallWaterColorbottom : BallColor;
+    size_t t = size_t(type);
+    bool bottom = InBottomRow(idRow);
+    auto& sprites = bottom ? bottomSpriteDicts[t] : BallSprite;
+    auto& colors = bottom ? bottomColorDicts[t] : BallColor;
     Look look;
     if (auto it = sprites.find(k); it != sprites.end()) look.sprite = it->second;
     if (auto it = colors.find(k); it != colors.end()) look.number = it->second;
-    switch (type) {
-        case Type::fruit:
-        case Type::animal:
-            look.numberAt = Vec3{0, -15, 0};
-            break;
-        case Type::cream:
-            look.numberAt = Vec3{15, 17, 0};
-            break;
-        case Type::ballnumber:
-            look.numberAt = Vec3{0, 10, 0};
-            break;
-        case Type::water:
-            look.numberAt = Vec3{0, 15, 0};
-            break;
-    }
+    look.numberAt = facts[t].numberAt;
     return look;
 }
 
 Color Stylecontroll::NumberOutline(int idBall, int idRow) const {
-    const auto& map = (type == Type::water && idRow == 1) ? outlines_[kTypeCount] : outlines_[int(type)];
+    size_t t = size_t(type);
+    const auto& map = InBottomRow(idRow) ? bottomOutlines_[t] : outlines_[t];
     auto it = map.find(Key(idBall));
     return it == map.end() ? Color(0, 0, 0, 0) : it->second;
 }

@@ -30,18 +30,13 @@ Stylecontroll& S() {
 }
 
 const SpriteRef& ColumnField(Stylecontroll& s, Type t) {
-    const SpriteRef* f[] = {&s.QueHoaQua, &s.QueDongVat, &s.QueKem, &s.QueBall, &s.QueWater};
-    return *f[int(t)];
+    return s.columns[size_t(t)];
 }
 const std::map<int, SpriteRef>& SpriteMap(Stylecontroll& s, Type t) {
-    const std::map<int, SpriteRef>* f[] = {&s.BallHoaQuaDic, &s.BallAnimalDic, &s.BallCreamDic,
-                                           &s.BallNumberDic, &s.BallWaterDic};
-    return *f[int(t)];
+    return s.spriteDicts[size_t(t)];
 }
 const std::map<int, Color>& ColorMap(Stylecontroll& s, Type t) {
-    const std::map<int, Color>* f[] = {&s.BallHoaQuaColor, &s.BallAnimalColor, &s.BallCreamColor,
-                                       &s.BallNumberColorDic, &s.BallWaterColorDic};
-    return *f[int(t)];
+    return s.colorDicts[size_t(t)];
 }
 void Apply(Stylecontroll& s, Type t) {
     void (Stylecontroll::*op[])() = {&Stylecontroll::ChangefruitStyle, &Stylecontroll::ChangeAnimalStyle,
@@ -301,8 +296,8 @@ TEST_F(Styles, LoadThemmeFinishesTheDiamondCountAndReloadsInTheStoredStyle) {
 // ---- command line and script ----
 
 TEST(StyleCommandLine, KnownKeysAreStoredAndOthersRefused) {
-    for (const char* key : Stylecontroll::kKeys) {
-        std::string err;
+    for (const Art::StyleRow& row : Art::kStyles) {
+        std::string key = row.key, err;
         auto cl = ParseCommandLine({"--headless", "--style", key}, &err);
         ASSERT_TRUE(cl) << err;
         EXPECT_EQ(cl->style, key);
@@ -350,7 +345,7 @@ TEST(StyleScreens, EachScriptRestoresItsBoardInItsStyle) {
     const std::vector<std::vector<int>> board = {
         {1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}, {16, 17, 18, 19, 20}, {21, 27, 33, 40, 57}};
     for (int t = 0; t < Stylecontroll::kTypeCount; ++t) {
-        std::string key = Stylecontroll::kKeys[size_t(t)];
+        std::string key = Art::kStyles[size_t(t)].key;
         SCOPED_TRACE(key);
         TempDir dir;
         ExeRun r = RunGame(
