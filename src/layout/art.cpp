@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/colormath.h"
 #include "platform/vector.h"
 
 namespace Art {
@@ -34,16 +35,8 @@ void Stop(cairo_pattern_t* p, double at, Color c, float alpha = 1) {
     cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, c.a * alpha);
 }
 
-double Channel(float v) {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-double Luminance(Color c) {
-    return 0.2126 * Channel(c.r) + 0.7152 * Channel(c.g) + 0.0722 * Channel(c.b);
-}
-double Contrast(Color a, Color b) {
-    double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using ColorMath::Contrast;
+using ColorMath::Luminance;
 
 // ---- tables ----------------------------------------------------------------------------------
 
@@ -150,8 +143,13 @@ void SvgWithShadow(cairo_t* cr, const std::string& path, double x, double y, dou
 void EmojiBall(cairo_t* cr, int w, int h, Color base, const std::string& svg, double dx, double dy) {
     double s = std::min(w, h), cx = w / 2.0, cy = h / 2.0, R = s / 2 - 0.5;
     Disc(cr, cx, cy, R, base, 1);
-    double size = s * 0.64;
+    // A picture moved far off centre is made smaller, so it stays inside the disc.
+    double size = s * std::min(0.64, 2 * (0.44 - std::max(std::abs(dx), std::abs(dy))));
+    cairo_save(cr);
+    cairo_arc(cr, cx, cy, R * 0.97, 0, 2 * M_PI);
+    cairo_clip(cr);
     SvgWithShadow(cr, svg, cx - size / 2 + dx * s, cy - size / 2 + dy * s, size);
+    cairo_restore(cr);
     Gloss(cr, cx, cy, R, 0.42f);
 }
 
@@ -233,6 +231,7 @@ struct Entry {
 
 // Margin over 3:1 because gloss and bubbles lighten the disc a little where the number sits.
 constexpr double kContrastMargin = 3.5;
+constexpr float kBottomShade = 0.3f;
 
 Entry MakeEntry(Color disc, bool preferInk) {
     Color white = Color::White();
@@ -245,7 +244,8 @@ Entry MakeEntry(Color disc, bool preferInk) {
 Entry EntryFor(Style style, int key, bool bottom) {
     const StyleRow& row = Row(style);
     Color disc = Color::Hex(row.discs[Wrap(key)]);
-    if (row.submergedBottom && bottom) disc = Shade(disc, -0.42f);
+    // Darker under water, but not so dark that two bottom balls look alike.
+    if (row.submergedBottom && bottom) disc = Shade(disc, -kBottomShade);
     return MakeEntry(disc, row.inkNumbers);
 }
 
