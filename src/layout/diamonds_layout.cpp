@@ -43,12 +43,13 @@ Object& BuildDiamondCounter(Object& parent, Object* effectLayer) {
     press.AddComponent<ButtonEffect>();
 
     // "+N" under the counter: rises into view and fades in; played backwards it goes again.
-    Object& addInfo = Node("diamonaddinfor", &counter, {30, -85}, {160, 70});
-    manager.diamonaddinfor = &AddText(addInfo, "+1", 48, kCyan);
+    // Under the counter's icon, left of the first-run hint.
+    Object& addInfo = Node("diamonaddinfor", &counter, {-50, -80}, {120, 50});
+    manager.diamonaddinfor = &AddText(addInfo, "+1", 40, kCyan);
     RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f, 0,
                                     Ease::OutQuad, true));
-    RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::LocalMove, {30, -40, 0},
-                                    {30, -85, 0}, 0.3f, 0, Ease::OutQuad, true));
+    RegisterAnimation(addInfo, Anim("diamonmove", UiAnimation::Property::LocalMove, {-50, -40, 0},
+                                    {-50, -80, 0}, 0.3f, 0, Ease::OutQuad, true));
 
     Object& target = Node("diamond-target", &counter, kIconLocal, {10, 10});
 

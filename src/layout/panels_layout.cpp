@@ -8,29 +8,30 @@
 namespace Layout {
 
 Object& BuildLostClock(Object& parent) {
-    Object& panel = Node("LostClock", &parent, {0, 470}, {760, 120});
-    Image& back = AddImage(panel, PlainArt::RoundedRect({760, 120}, Color::White(), 0.5f));
+    Object& panel = Node("LostClock", &parent, kCountdownPlace, kCountdownSize);
+    Image& back = AddImage(panel, PlainArt::RoundedRect(kCountdownSize, Color::White(), 0.5f));
     auto& clock = panel.AddComponent<LostClock>();
     clock.background = &back;
-    Object& clockObj = Node("Clockojb", &panel, {0, 0}, {760, 120});
-    AddImage(Node("clock-track", &clockObj, {50, 0}, {560, 36}),
-             PlainArt::RoundedRect({560, 36}, Color::Hex(0x000000, 0.35f), 0.5f));
-    Object& fillObj = Node("clock-fill", &clockObj, {50, 0}, {560, 36});
-    Image& fill = AddImage(fillObj, PlainArt::RoundedRect({560, 36}, Color::Hex(0xff5e57), 0.5f));
+    Object& clockObj = Node("Clockojb", &panel, {0, 0}, kCountdownSize);
+    AddImage(Node("clock-track", &clockObj, {20, 0}, {400, 32}),
+             PlainArt::RoundedRect({400, 32}, Color::Hex(0x000000, 0.35f), 0.5f));
+    Object& fillObj = Node("clock-fill", &clockObj, {20, 0}, {400, 32});
+    Image& fill = AddImage(fillObj, PlainArt::RoundedRect({400, 32}, Color::Hex(0xff5e57), 0.5f));
     fill.fillMethod = FillMethod::Horizontal;
     auto& slider = fillObj.AddComponent<Slider>();
     slider.fill = &fill;
+    slider.interactable = false;  // it shows the time; it takes no taps
     clock.Clock = &slider;
     // The first text of the panel is the number.
-    Object& number = Node("clock-number", &clockObj, {-300, 0}, {120, 110});
-    Text& t = AddText(number, "10", 84);
+    Object& number = Node("clock-number", &clockObj, {-240, 0}, {100, 96});
+    Text& t = AddText(number, "10", 72);
     t.font = "bold";
     clock.TimeText = &t;
     clockObj.SetActive(false);
     clock.Clockojb = &clockObj;
-    Object& sos = Node("SOS", &panel, {360, 40}, {90, 90});
+    Object& sos = Node("SOS", &panel, {265, 0}, {76, 76});
     AddImage(sos, PlainArt::Disc(Color::Hex(0xff3838)));
-    Label("sos-mark", &sos, {0, 0}, {90, 90}, "!", 70).font = "bold";
+    Label("sos-mark", &sos, {0, 0}, {76, 76}, "!", 60).font = "bold";
     sos.SetActive(false);
     clock.SOS = &sos;
     return panel;

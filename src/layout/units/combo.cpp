@@ -1,20 +1,22 @@
 // The combo label and the falling-chain badge in the band above the board (hidden until a combo).
 #include "board/gamecontroll.h"
 #include "layout/art.h"
+#include "layout/layout.h"
 #include "layout/units.h"
 #include "layout/widgets.h"
 
 namespace Layout {
 void BuildCombo(PlayScreen& s) {
-    Object& comboObj = Node("combo", s.band, {0, 560}, {700, 110});
-    Text& comboText = AddText(comboObj, "COMBO", 80, Color::Hex(0xffe066));
+    // The band above the lifted ball: the combo on the lower line, the first-run hint above it.
+    Object& comboObj = Node("combo", s.band, kComboPlace, {420, 64});
+    Text& comboText = AddText(comboObj, "COMBO", 56, Color::Hex(0xffe066));
     comboText.font = "bold";
-    Object& comboCount = Node("combo-value", &comboObj, {250, 0}, {200, 110});
-    Text& comboValue = AddText(comboCount, "x2", 80, Color::Hex(0xffe066));
+    Object& comboCount = Node("combo-value", &comboObj, {160, 0}, {110, 64});
+    Text& comboValue = AddText(comboCount, "x2", 56, Color::Hex(0xffe066));
     comboObj.SetActive(false);
     RegisterAnimation(comboObj, Anim("combo", UiAnimation::Property::Scale, {0.6f, 0.6f, 1}, {1, 1, 1}, 0.3f,
                                      0, Ease::OutBack, false));
-    Object& badge = Node("ComboBallDown", s.band, {300, 600}, {110, 55});
+    Object& badge = Node("ComboBallDown", s.band, kChainBadgePlace, {110, 55});
     Image& badgeImg = AddImage(badge, nullptr);
     badge.SetLocalScale({0, 0, 0});
     RegisterAnimation(badge, Anim("balldowncombo", UiAnimation::Property::RotateZ, {-12, 0, 0}, {0, 0, 0},

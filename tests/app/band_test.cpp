@@ -1,0 +1,91 @@
+// The band between the columns and the information bar: the lifted ball, the countdown, the combo
+// and its badge, the first-run hint and the diamonds' "+N" each have their own place, the lifted
+// ball is covered only by the panels over the game, and the scripts that draw the crowded moments
+// for docs/screens really reach them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "layout/layout.h"
+#include "support/fixture.h"
+
+namespace {
+bool Overlap(const Rect& a, const Rect& b) {
+    return std::abs(a.center.x - b.center.x) * 2 < a.size.x + b.size.x &&
+           std::abs(a.center.y - b.center.y) * 2 < a.size.y + b.size.y;
+}
+// The index of `o`'s drawing layer among the canvas's children.
+int LayerOf(const Object& o) {
+    const Object* p = &o;
+    while (p->Parent() && p->Parent()->Parent())
+        p = p->Parent();
+    return p->SiblingIndex();
+}
+}  // namespace
+
+TEST_F(GameFixture, EveryThingInTheBandHasItsOwnPlaceAndTheLiftedBallIsOnTop) {
+    MarkTutorialDone();
+    StartGame(0.5);
+    struct Place {
+        const char* name;
+        Vec2 size;  // as shown (the chain badge is drawn at twice its picture's size)
+    };
+    const Place places[] = {{"LostClock", {}}, {"combo", {}},          {"combo-value", {}},
+                            {"Tut1", {}},      {"diamonaddinfor", {}}, {"ComboBallDown", {144, 76}}};
+    std::vector<std::pair<std::string, Rect>> rects;
+    for (const auto& p : places) {
+        Object* o = rt().scene.Find(p.name);
+        ASSERT_NE(o, nullptr) << p.name;
+        Rect r = o->WorldRect();
+        if (p.size.x > 0) r.size = p.size;
+        rects.emplace_back(p.name, r);
+    }
+    for (int k = 0; k < 5; ++k)
+        rects.emplace_back(
+            "lifted ball over column-" + std::to_string(k),
+            Rect{{Layout::kColumnX[k], Layout::kSpawnY}, {Layout::kBallSize, Layout::kBallSize}});
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            bool allowed = rects[i].first == "combo" && rects[j].first == "combo-value";  // one label
+            EXPECT_TRUE(allowed || !Overlap(rects[i].second, rects[j].second))
+                << rects[i].first << " overlaps " << rects[j].first;
+        }
+
+    int balls = LayerOf(*rt().scene.Find("PoolBall"));
+    for (const char* below : {"LostClock", "combo", "Tut1", "InfoBar", "diamonds"})
+        EXPECT_LT(LayerOf(*rt().scene.Find(below)), balls) << below << " would cover a lifted ball";
+    for (const char* above : {"continue", "gameover", "congratulation", "SettingPanel"})
+        EXPECT_GT(LayerOf(*rt().scene.Find(above)), balls) << above << " must cover the balls";
+}
+
+TEST(CrowdedMoments, EachScriptReachesItsMomentAndDrawsIt) {
+    ASSERT_TRUE(std::getenv("TUMBLOO_TEST_BIN"));
+    auto moments = std::filesystem::path(__FILE__).parent_path() / "moments";
+    using Json = nlohmann::json;
+    struct Case {
+        const char* name;
+        std::function<bool(const Json&)> reached;
+    } cases[] = {
+        {"first-run-combo",
+         [](const Json& d) { return d["store"]["tut"] == "tut" && d["Combovalue"].get<int>() >= 2; }},
+        {"countdown-combo-lift",
+         [](const Json& d) {
+             return d["panels"]["countdown"] == true && !d["lifted"].is_null() &&
+                    d["Combovalue"].get<int>() >= 2 && d["BallDownCombovalue"].get<int>() >= 1;
+         }},
+        {"continue-offer", [](const Json& d) { return d["panels"]["continue"] == true; }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ExeResult r = RunExe({"--headless", "--data-dir", dir.File("d"), "--script",
+                              (moments / (std::string(c.name) + ".txt")).string()},
+                             dir.path());
+        ASSERT_EQ(r.code, 0) << c.name << ": " << r.err;
+        Json d = Json::parse(r.out.substr(0, r.out.find('\n')));
+        EXPECT_TRUE(c.reached(d)) << c.name << ": " << d.dump();
+        EXPECT_TRUE(std::filesystem::exists(dir.File(std::string(c.name) + ".png"))) << c.name;
+    }
+}
