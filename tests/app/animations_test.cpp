@@ -58,7 +58,7 @@ TEST_F(GameFixture, EveryScreenRegistersItsIdsAndEveryFlowPlaysOnlyRegisteredOne
     Wait(1);
     Tap("setting-close");
     Wait(1);
-    Tap("gameover-restart");
+    Tap("gameover-collect");
     Wait(2);
     EXPECT_EQ(AnimationErrors(), std::vector<std::string>{});
 
