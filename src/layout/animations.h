@@ -36,6 +36,8 @@ inline constexpr AnimationId kAnimationIds[] = {
     {"setting", "Settings"},
     {"ballsetting", "Settings"},
     {"shop", nullptr},
+    {"ClaimItem1Tab", "Tutorial"},  // the skill unlocks' claim popups
+    {"ClaimItem2Tab", "Tutorial"},
 };
 
 inline std::vector<std::string> AnimationIds() {

@@ -640,7 +640,7 @@ std::vector<SpriteRef> ComboBadges() {
             Color base = Color::Hex(colours[i]);
             std::string label = "x" + std::to_string(i + 2);
             badges.push_back(MakeSprite(
-                "combo_" + label, {72, 38}, CairoSource([base, label](void* p, int w, int h) {
+                "combo_" + label, {60, 32}, CairoSource([base, label](void* p, int w, int h) {
                     cairo_t* cr = C(p);
                     double notch = h * 0.28;
                     // Ribbon with notched ends.

@@ -15,9 +15,8 @@ constexpr Vec2 kColumnSize{190, 1000};
 constexpr Vec2 kFloorOffset{0, -495};
 constexpr float kSpawnY = 450;
 // The band between the lifted ball (up to kSpawnY + kBallSize / 2) and the information bar.
-constexpr Vec2 kComboPlace{-60, 556};
-constexpr Vec2 kChainBadgePlace{300, 560};
-constexpr Vec2 kHintPlace{-80, 616};
+constexpr Vec2 kComboPlace{170, 560};
+constexpr Vec2 kChainBadgePlace{455, 600};
 constexpr float kBallSize = 136;
 constexpr float kBallGravityScale = 8.0f;
 

@@ -4,9 +4,9 @@
 #include "platform/runtime.h"
 
 namespace Layout {
-// Between the diamond counter and the pause control, clear of the lifted ball and of the combo.
-inline constexpr Vec2 kCountdownPlace{60, 692};
-inline constexpr Vec2 kCountdownSize{620, 100};
+// In the band above the lifted ball, left of the combo, under the skills' row.
+inline constexpr Vec2 kCountdownPlace{-170, 560};
+inline constexpr Vec2 kCountdownSize{400, 70};
 // The countdown sits in the band above the board, hidden until a column is full.
 Object& BuildLostClock(Object& parent);
 }  // namespace Layout

@@ -1,7 +1,7 @@
 // The band between the columns and the information bar: the lifted ball, the countdown, the combo
-// and its badge, the first-run hint and the diamonds' "+N" each have their own place, the lifted
-// ball is covered only by the panels over the game, and the scripts that draw the crowded moments
-// for docs/screens really reach them.
+// and its badge and the diamonds' "+N" each have their own place, the lifted ball is covered only
+// by the panels over the game (the walkthrough's hints are such panels), and the scripts that draw
+// the crowded moments for docs/screens really reach them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,8 +33,18 @@ TEST_F(GameFixture, EveryThingInTheBandHasItsOwnPlaceAndTheLiftedBallIsOnTop) {
         const char* name;
         Vec2 size;  // as shown (the chain badge is drawn at twice its picture's size)
     };
-    const Place places[] = {{"LostClock", {}}, {"combo", {}},          {"combo-value", {}},
-                            {"Tut1", {}},      {"diamonaddinfor", {}}, {"ComboBallDown", {144, 76}}};
+    const Place places[] = {{"LostClock", {}},
+                            {"combo", {}},
+                            {"combo-value", {}},
+                            {"diamonaddinfor", {}},
+                            {"ComboBallDown", {120, 64}},
+                            // The skills' row above the band, with the badges under the buttons.
+                            {"skill-1", {}},
+                            {"skill-2", {}},
+                            {"skill-3", {}},
+                            {"skill-1-price", {}},
+                            {"skill-2-price", {}},
+                            {"skill-2-free", {}}};
     std::vector<std::pair<std::string, Rect>> rects;
     for (const auto& p : places) {
         Object* o = rt().scene.Find(p.name);
@@ -49,15 +59,18 @@ TEST_F(GameFixture, EveryThingInTheBandHasItsOwnPlaceAndTheLiftedBallIsOnTop) {
             Rect{{Layout::kColumnX[k], Layout::kSpawnY}, {Layout::kBallSize, Layout::kBallSize}});
     for (size_t i = 0; i < rects.size(); ++i)
         for (size_t j = i + 1; j < rects.size(); ++j) {
-            bool allowed = rects[i].first == "combo" && rects[j].first == "combo-value";  // one label
+            // One label, and a skill button with its own badges.
+            const std::string &a = rects[i].first, &b = rects[j].first;
+            bool sameSkill = a.rfind("skill-", 0) == 0 && a.substr(0, 7) == b.substr(0, 7);
+            bool allowed = (a == "combo" && b == "combo-value") || sameSkill;
             EXPECT_TRUE(allowed || !Overlap(rects[i].second, rects[j].second))
                 << rects[i].first << " overlaps " << rects[j].first;
         }
 
     int balls = LayerOf(*rt().scene.Find("PoolBall"));
-    for (const char* below : {"LostClock", "combo", "Tut1", "InfoBar", "diamonds"})
+    for (const char* below : {"LostClock", "combo", "InfoBar", "diamonds"})
         EXPECT_LT(LayerOf(*rt().scene.Find(below)), balls) << below << " would cover a lifted ball";
-    for (const char* above : {"continue", "gameover", "congratulation", "SettingPanel"})
+    for (const char* above : {"continue", "gameover", "congratulation", "SettingPanel", "Tut1"})
         EXPECT_GT(LayerOf(*rt().scene.Find(above)), balls) << above << " must cover the balls";
 }
 
@@ -69,8 +82,6 @@ TEST(CrowdedMoments, EachScriptReachesItsMomentAndDrawsIt) {
         const char* name;
         std::function<bool(const Json&)> reached;
     } cases[] = {
-        {"first-run-combo",
-         [](const Json& d) { return d["store"]["tut"] == "tut" && d["Combovalue"].get<int>() >= 2; }},
         {"countdown-combo-lift",
          [](const Json& d) {
              return d["panels"]["countdown"] == true && !d["lifted"].is_null() &&

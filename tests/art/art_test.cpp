@@ -291,7 +291,7 @@ TEST(ArtCatalogue, PicturesHaveTheirNativeSizesAndDrawSomething) {
         cases.push_back({"background", Art::Background(s), {1080, 1920}});
     }
     for (const auto& b : Art::ComboBadges())
-        cases.push_back({"combo", b, {72, 38}});  // drawn at twice this size
+        cases.push_back({"combo", b, {60, 32}});  // drawn at twice this size
     for (const auto& c : cases) {
         ASSERT_TRUE(c.sprite) << c.name;
         EXPECT_EQ(c.sprite->nativeSize(), c.size) << c.name;

@@ -16,9 +16,6 @@
 #include "support/fixture.h"
 
 namespace {
-Gamecontroll& G() {
-    return *Gamecontroll::instance;
-}
 bool Shown(const Ref<Object>& o) {
     return o && o->activeInHierarchy();
 }

@@ -17,9 +17,6 @@
 #include "themes/settingpanel.h"
 
 namespace {
-Gamecontroll& G() {
-    return *Gamecontroll::instance;
-}
 SettingPanel& P() {
     return *SettingPanel::instance;
 }

@@ -7,12 +7,12 @@
 
 namespace Layout {
 void BuildCombo(PlayScreen& s) {
-    // The band above the lifted ball: the combo on the lower line, the first-run hint above it.
-    Object& comboObj = Node("combo", s.band, kComboPlace, {420, 64});
-    Text& comboText = AddText(comboObj, "COMBO", 56, Color::Hex(0xffe066));
+    // The band above the lifted ball: the combo right of the countdown, its badge at the right edge.
+    Object& comboObj = Node("combo", s.band, kComboPlace, {260, 60});
+    Text& comboText = AddText(comboObj, "COMBO", 50, Color::Hex(0xffe066));
     comboText.font = "bold";
-    Object& comboCount = Node("combo-value", &comboObj, {160, 0}, {110, 64});
-    Text& comboValue = AddText(comboCount, "x2", 56, Color::Hex(0xffe066));
+    Object& comboCount = Node("combo-value", &comboObj, {175, 0}, {90, 60});
+    Text& comboValue = AddText(comboCount, "x2", 50, Color::Hex(0xffe066));
     comboObj.SetActive(false);
     RegisterAnimation(comboObj, Anim("combo", UiAnimation::Property::Scale, {0.6f, 0.6f, 1}, {1, 1, 1}, 0.3f,
                                      0, Ease::OutBack, false));
