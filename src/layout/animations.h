@@ -30,9 +30,9 @@ inline constexpr AnimationId kAnimationIds[] = {
     {"gameoverx3", "GameOver"},
     {"choisestyle", "Settings"},  // the style chooser's place, shown with the pause and game-over panels
     {"getitempopup", "GetItem"},
-    {"leaderboad", nullptr},
+    {"leaderboad", "Leaderboard"},
     {"leaderbtn", nullptr},
-    {"leaderbtnsetting", nullptr},
+    {"leaderbtnsetting", "Leaderboard"},
     {"setting", "Settings"},
     {"ballsetting", "Settings"},
     {"shop", nullptr},

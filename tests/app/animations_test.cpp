@@ -48,6 +48,14 @@ TEST_F(GameFixture, EveryScreenRegistersItsIdsAndEveryFlowPlaysOnlyRegisteredOne
     Wait(1);
     Tap("setting-close");
     Wait(1);
+    SettingPanel::instance->OnSetting(true);
+    Wait(1);
+    Tap("setting-leaderboard");
+    Wait(1);
+    Tap("leaderboard-close");
+    Wait(1);
+    Tap("setting-close");
+    Wait(1);
     Gamecontroll::instance->ShowCongratulation(8, false);
     Wait(0.5);
     Tap("congrat-continue");

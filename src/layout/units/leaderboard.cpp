@@ -110,13 +110,16 @@ Object& BuildPanel(PlayScreen& s) {
 
     AddImage(Node("leaderboard-cup", &card, {-360, 698}, {96, 96}), Icon("cup", "1f3c6", {96, 96}));
     Title("leaderboard-title", card, {0, 700}, {600, 120}, "LEADERBOARD", 80);
-    CloseButton("leaderboard-close", card, [] {
+    Object& close = CloseButton("leaderboard-close", card, [] {
         // Shown as the pause menu's view, closing brings the menu back.
         if (SettingPanel* pause = SettingPanel::instance.get(); pause && pause->_leaderboadActive)
             pause->LeaderBoadActive(false);
         else if (LeaderboadPanel::instance)
             LeaderboadPanel::instance->OFF();
     });
+    // Over the pause menu it is the way back to the menu, and says so as the list opens.
+    RegisterAnimation(close, Anim("leaderbtnsetting", UiAnimation::Property::Scale, {0.6f, 0.6f, 1},
+                                  {1, 1, 1}, 0.3f, 0.2f, Ease::OutBack, false));
 
     const float listHeight = kRowStep * kVisibleRows;
     Object& list = Node("leaderboard-list", &card, {0, 35}, {kRowWidth + 20, listHeight + 10});
