@@ -129,21 +129,29 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
     auto last = SteadyClock::now();
     bool reported = false;
     double shotAt = 3.0;
+    // Game time advances in fixed 1/60 s steps as the wall clock passes, vsync or not; only the
+    // last step of a catch-up is drawn.
+    FixedStepPacer pacer(Session::kFrame);
     while (!rt.quitRequested()) {
         std::vector<InputEvent> events;
         window.PollEvents(events);
         for (auto& e : events)
             rt.Queue(e);
         auto now = SteadyClock::now();
-        double dt = std::chrono::duration<double>(now - last).count();
+        int steps = pacer.Advance(std::chrono::duration<double>(now - last).count());
         last = now;
-        // A long stall (a dragged window) must not become one huge step.
-        dt = std::clamp(dt, 0.0, 0.1);
-        if (bot) {
-            bot->Step();  // one fixed frame per presented frame: the bot plays at normal speed
-            if (bot->finished(cl.autoplay)) return 0;
-        } else {
-            session.Frame(dt);
+        if (steps == 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(pacer.untilNextStep()));
+            continue;
+        }
+        for (int i = 0; i < steps; ++i) {
+            rt.SetRenderer(i + 1 == steps ? window.renderer() : nullptr);
+            if (bot) {
+                bot->Step();
+                if (bot->finished(cl.autoplay)) return 0;
+            } else {
+                session.Frame(Session::kFrame);
+            }
         }
         if (std::getenv("TUMBLOO_STARTUP_TRACE") && rt.time.frameCount < 30)
             std::cerr << "frame " << rt.time.frameCount << " " << rt.screens.current() << " at "

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <ctime>
 
@@ -81,4 +83,15 @@ bool Clock::Parse(const std::string& text, TimePoint* out) {
     if (secs == static_cast<std::time_t>(-1) && tm.tm_wday == -1) return false;
     if (out) *out = std::chrono::system_clock::from_time_t(secs);
     return true;
+}
+
+FixedStepPacer::FixedStepPacer(double step, double maxCatchUp)
+    : step_(step), maxCatchUp_(std::max(maxCatchUp, step)) {}
+
+int FixedStepPacer::Advance(double wallSeconds) {
+    owed_ = std::min(owed_ + std::max(wallSeconds, 0.0), maxCatchUp_);
+    // A hair of slack: a frame of exactly one step always gives one step.
+    int steps = static_cast<int>((owed_ + 1e-9) / step_);
+    owed_ = std::max(0.0, owed_ - steps * step_);
+    return steps;
 }

@@ -35,3 +35,20 @@ class FakeClock : public Clock {
   private:
     TimePoint now_;
 };
+
+// Turns the wall clock into whole fixed steps of game time. Each call adds the wall seconds since
+// the last one and says how many steps are due, so game time follows the wall clock whether the
+// display waits for vsync or not. A long stall (a dragged window, a debugger) counts as
+// `maxCatchUp` seconds at most: the game slows down for a moment instead of jumping ahead.
+class FixedStepPacer {
+  public:
+    explicit FixedStepPacer(double step = 1.0 / 60.0, double maxCatchUp = 0.25);
+    int Advance(double wallSeconds);
+    // Wall seconds until the next step is due.
+    double untilNextStep() const { return step_ - owed_; }
+    double step() const { return step_; }
+
+  private:
+    double step_, maxCatchUp_;
+    double owed_ = 0;  // wall time not yet turned into steps
+};

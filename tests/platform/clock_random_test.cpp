@@ -264,3 +264,33 @@ TEST(RandomTest, ValueCoversTheUnitInterval) {
 }
 
 }  // namespace
+
+TEST(FixedStepPacerTest, GameTimeFollowsTheWallClockInWholeStepsAndAStallIsCapped) {
+    constexpr double kStep = 1.0 / 60.0;
+    struct Case {
+        const char* name;
+        double wall;  // seconds between calls
+        int calls;
+        int steps;  // in all
+    } cases[] = {
+        {"vsync at 60 Hz", kStep, 600, 600},
+        {"no vsync, 1000 frames a second", 0.001, 10000, 600},
+        {"30 Hz display", 2 * kStep, 300, 600},
+        {"144 Hz display", 1.0 / 144, 1440, 600},
+        {"a 5 s stall counts a quarter second", 5.0, 1, 15},
+        {"a clock that went backwards", -1.0, 10, 0},
+    };
+    for (const auto& c : cases) {
+        FixedStepPacer pacer(kStep, 0.25);
+        int steps = 0, most = 0;
+        for (int i = 0; i < c.calls; ++i) {
+            int n = pacer.Advance(c.wall);
+            steps += n;
+            most = std::max(most, n);
+        }
+        EXPECT_NEAR(steps, c.steps, 1) << c.name;
+        EXPECT_LE(most, 15) << c.name;
+        EXPECT_GT(pacer.untilNextStep(), 0) << c.name;
+        EXPECT_LE(pacer.untilNextStep(), kStep + 1e-12) << c.name;
+    }
+}
