@@ -51,9 +51,11 @@ bool AutoPlayer::TapIfShown(const std::string& name) {
     return true;
 }
 
+// Nothing in the player's hand and taps accepted. `moveBall` is not asked: it only blocks the deal,
+// and a move is what clears it when it is left set.
 bool AutoPlayer::Idle() const {
     Gamecontroll& g = *Gamecontroll::instance;
-    return !g.Choise && !g.BallChoise && g.canmove && !g.moveBall;
+    return !g.Choise && !g.BallChoise && g.canmove;
 }
 
 void AutoPlayer::EndGame(const std::string& how) {
@@ -61,6 +63,7 @@ void AutoPlayer::EndGame(const std::string& how) {
     current_.level = lastLevel_;
     current_.maxBallID = lastMax_;
     current_.merges = Ball::mergeCount - mergesAtStart_;
+    current_.seconds = Time::time() - gameStart_;
     current_.end = how;
     games_.push_back(current_);
     current_ = {};
@@ -74,6 +77,8 @@ void AutoPlayer::EndGame(const std::string& how) {
 
 void AutoPlayer::EndByLimit() {
     EndGame("limit");
+    // The restart reloads the play screen a frame or more later; until then it is the old game.
+    ended_ = game_;
     game_.reset();
     // A fresh game for the next one: the same restart a player would reach from the game over.
     if (Gamecontroll::instance) Gamecontroll::instance->Restart();
@@ -144,8 +149,9 @@ void AutoPlayer::Step() {
     Gamecontroll* g = Gamecontroll::instance.get();
     // The play screen changed under the game in progress: the continue offer ran out into a new game.
     if (g && tracking_ && g != game_.get()) EndGame("offer-expired");
-    // The figures of a game are read while it is played, before a restart resets them.
-    if (g && !Shown("continue") && !Shown("gameover")) {
+    // The figures of a game are read while it is played, before a restart resets them; a game
+    // already ended is not taken up again while its reload is on the way.
+    if (g && g != ended_.get() && !Shown("continue") && !Shown("gameover")) {
         game_ = g;
         tracking_ = true;
         lastScore_ = g->Score;
@@ -172,8 +178,10 @@ void AutoPlayer::Step() {
     }
     adSince_ = -1;
     if (Shown("gameover")) {
-        // The panel stays up for a second after the collect: the game ends once.
-        if (tracking_) EndGame("gameover");
+        // The panel stays up for a second after the collect: the game ends once, and its play
+        // screen is not taken up again while the next one loads.
+        if (tracking_ && g != ended_.get()) EndGame("gameover");
+        ended_ = g;
         game_.reset();  // the collect loads a new play screen
         Tap("gameover-collect");
         return;
@@ -247,6 +255,7 @@ nlohmann::ordered_json AutoPlayer::PerGameJson() const {
                         {"moves", s.moves},
                         {"deals", s.deals},
                         {"skills", s.skills},
+                        {"seconds", s.seconds},
                         {"end", s.end}});
     return list;
 }

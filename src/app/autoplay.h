@@ -25,8 +25,11 @@ class AutoPlayer {
         long long merges = 0;
         int moves = 0;
         int deals = 0;
-        int skills = 0;   // skill presses
-        std::string end;  // "gameover" or "limit"
+        int skills = 0;      // skill presses
+        double seconds = 0;  // game time it lasted
+        // "gameover" (lost after the continue), "offer-expired" (the continue offer ran out into a
+        // new game) or "limit" (cut off at maxGameSeconds)
+        std::string end;
     };
 
     AutoPlayer(Session& session, Strategy strategy, uint32_t seed);
@@ -38,7 +41,8 @@ class AutoPlayer {
     const std::vector<GameStats>& games() const { return games_; }
     nlohmann::ordered_json PerGameJson() const;
 
-    double maxGameSeconds = 3600;
+    // No game goes on for longer than this much game time: it is cut off as "limit".
+    double maxGameSeconds = 600;
     double thinkSeconds = 0.25;  // between a player's taps
 
   private:
@@ -55,8 +59,9 @@ class AutoPlayer {
     Random random_;
     std::vector<GameStats> games_;
     GameStats current_;
-    Ref<Gamecontroll> game_;  // the play screen of the game in progress
-    bool tracking_ = false;   // game_ was set for the game in progress
+    Ref<Gamecontroll> game_;   // the play screen of the game in progress
+    bool tracking_ = false;    // game_ was set for the game in progress
+    Ref<Gamecontroll> ended_;  // a play screen whose game is over; its reload starts the next one
     int lastScore_ = 0, lastLevel_ = 0, lastMax_ = 0;
     long long mergesAtStart_ = 0;
     double gameStart_ = 0;
