@@ -31,6 +31,19 @@ Color Shade(Color c, float t) {  // t < 0 darkens towards black, t > 0 lightens 
 void SetRgba(cairo_t* cr, Color c, float alpha = 1) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
 }
+// Owns a cairo pattern: a gradient is released however the drawing that made it ends.
+class Pattern {
+  public:
+    explicit Pattern(cairo_pattern_t* p) : p_(p) {}
+    ~Pattern() { cairo_pattern_destroy(p_); }
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
+    operator cairo_pattern_t*() const { return p_; }
+
+  private:
+    cairo_pattern_t* p_;
+};
+
 void Stop(cairo_pattern_t* p, double at, Color c, float alpha = 1) {
     cairo_pattern_add_color_stop_rgba(p, at, c.r, c.g, c.b, c.a * alpha);
 }
@@ -88,14 +101,13 @@ void DropPath(cairo_t* cr, double cx, double cy, double r) {
 // The disc every ball sits on: soft light from the top left, a darker rim, an inner glint ring.
 void Disc(cairo_t* cr, double cx, double cy, double R, Color base, float shading) {
     cairo_arc(cr, cx, cy, R, 0, 2 * M_PI);
-    cairo_pattern_t* g = cairo_pattern_create_radial(cx - R * 0.35, cy - R * 0.4, R * 0.05, cx, cy, R * 1.02);
+    Pattern g(cairo_pattern_create_radial(cx - R * 0.35, cy - R * 0.4, R * 0.05, cx, cy, R * 1.02));
     Stop(g, 0, Shade(base, 0.45f * shading));
     Stop(g, 0.5, base);
     Stop(g, 0.86, base);
     Stop(g, 1, Shade(base, -0.35f * shading));
     cairo_set_source(cr, g);
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
     cairo_set_line_width(cr, R * 0.045);
     cairo_arc(cr, cx, cy, R * 0.9, 0, 2 * M_PI);
     SetRgba(cr, Color::White(), 0.28f);
@@ -108,19 +120,18 @@ void Gloss(cairo_t* cr, double cx, double cy, double R, float alpha) {
     cairo_scale(cr, R * 0.58, R * 0.3);
     cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
     cairo_restore(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, cy - R * 0.85, 0, cy - R * 0.25);
+    Pattern g(cairo_pattern_create_linear(0, cy - R * 0.85, 0, cy - R * 0.25));
     Stop(g, 0, Color::White(), alpha);
     Stop(g, 1, Color::White(), 0);
     cairo_set_source(cr, g);
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
 }
 
 // An SVG with a soft drop shadow, so the picture lifts off its disc.
 void SvgWithShadow(cairo_t* cr, const std::string& path, double x, double y, double size) {
     cairo_push_group(cr);
     bool ok = Vector::DrawSvg(cr, path, x, y, size);
-    cairo_pattern_t* art = cairo_pop_group(cr);
+    Pattern art(cairo_pop_group(cr));
     if (ok) {
         cairo_save(cr);
         cairo_translate(cr, size * 0.02, size * 0.045);
@@ -135,7 +146,6 @@ void SvgWithShadow(cairo_t* cr, const std::string& path, double x, double y, dou
         cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
         cairo_fill(cr);
     }
-    cairo_pattern_destroy(art);
 }
 
 // The picture leans away from where the game prints the number (below centre, or top right for
@@ -165,14 +175,13 @@ void NumberBall(cairo_t* cr, int w, int h, Color base) {
     SetRgba(cr, Color::White(), 0.35f);
     cairo_stroke(cr);
     // Shine spot.
-    cairo_pattern_t* g =
-        cairo_pattern_create_radial(cx - R * 0.42, cy - R * 0.5, 0, cx - R * 0.42, cy - R * 0.5, R * 0.32);
+    Pattern g(
+        cairo_pattern_create_radial(cx - R * 0.42, cy - R * 0.5, 0, cx - R * 0.42, cy - R * 0.5, R * 0.32));
     Stop(g, 0, Color::White(), 0.9f);
     Stop(g, 1, Color::White(), 0);
     cairo_arc(cr, cx - R * 0.42, cy - R * 0.5, R * 0.32, 0, 2 * M_PI);
     cairo_set_source(cr, g);
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
     Gloss(cr, cx, cy, R, 0.3f);
 }
 
@@ -320,13 +329,12 @@ void DrawColumn(cairo_t* cr, int w, int h, Style style) {
     };
     tube();
     cairo_close_path(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(x, 0, x + cw, 0);
+    Pattern g(cairo_pattern_create_linear(x, 0, x + cw, 0));
     Stop(g, 0, t.glass, 0.30f);
     Stop(g, 0.5, t.glass, 0.12f);
     Stop(g, 1, t.glass, 0.26f);
     cairo_set_source(cr, g);
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
     // Highlight stripe on the left wall.
     RoundedRect(cr, x + cw * 0.12, y + h * 0.03, cw * 0.08, ch * 0.8, cw * 0.04);
     SetRgba(cr, Color::White(), 0.35f);
@@ -345,13 +353,12 @@ void DrawColumn(cairo_t* cr, int w, int h, Style style) {
 
 void DrawBackground(cairo_t* cr, int w, int h, Style style) {
     Theme t = ThemeOf(style);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+    Pattern g(cairo_pattern_create_linear(0, 0, 0, h));
     Stop(g, 0, t.top);
     Stop(g, 1, t.bottom);
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_set_source(cr, g);
     cairo_fill(cr);
-    cairo_pattern_destroy(g);
     double u = w / 1080.0;  // canvas unit in pixels
     switch (Row(style).pattern) {
         case Pattern::Dots: {
@@ -431,7 +438,7 @@ void DrawBackground(cairo_t* cr, int w, int h, Style style) {
         }
     }
     // Vignette keeps the board the brightest thing on screen.
-    cairo_pattern_t* v = cairo_pattern_create_radial(w / 2.0, h * 0.45, w * 0.3, w / 2.0, h * 0.45, h * 0.75);
+    Pattern v(cairo_pattern_create_radial(w / 2.0, h * 0.45, w * 0.3, w / 2.0, h * 0.45, h * 0.75));
     Stop(v, 0, Color::Black(), 0);
     Stop(v, 1, Color::Black(), 0.22f);
     cairo_rectangle(cr, 0, 0, w, h);
@@ -452,12 +459,11 @@ void DrawFrame(cairo_t* cr, int w, int h) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
     cairo_stroke(cr);
     RoundedRect(cr, lw / 2, lw / 2, w - lw, h - lw - 6 * u, r);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+    Pattern g(cairo_pattern_create_linear(0, 0, 0, h));
     Stop(g, 0, Color::Hex(0xFFFFFF), 0.95f);
     Stop(g, 1, Color::Hex(0xDDE6F5), 0.95f);
     cairo_set_source(cr, g);
     cairo_stroke(cr);
-    cairo_pattern_destroy(g);
     // Gaps between the columns (canvas x = +-105, +-315) marked by thin dividers at the floor.
     for (double cxu : {-315.0, -105.0, 105.0, 315.0}) {
         double x = w / 2.0 + cxu * u;
@@ -651,12 +657,11 @@ std::vector<SpriteRef> ComboBadges() {
                     cairo_line_to(cr, 0, h * 0.9);
                     cairo_line_to(cr, notch, h * 0.5);
                     cairo_close_path(cr);
-                    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+                    Pattern g(cairo_pattern_create_linear(0, 0, 0, h));
                     Stop(g, 0, Shade(base, 0.3f));
                     Stop(g, 1, Shade(base, -0.25f));
                     cairo_set_source(cr, g);
                     cairo_fill_preserve(cr);
-                    cairo_pattern_destroy(g);
                     cairo_set_line_width(cr, h * 0.06);
                     SetRgba(cr, Color::White(), 0.9f);
                     cairo_stroke(cr);
@@ -693,12 +698,11 @@ SpriteRef TopBar() {
                               cairo_t* cr = C(p);
                               double r = h * 0.28;
                               RoundedRect(cr, 0, -r, w, h + r * 0.6, r);
-                              cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+                              Pattern g(cairo_pattern_create_linear(0, 0, 0, h));
                               Stop(g, 0, Color::Hex(0x2A3558), 0.92f);
                               Stop(g, 1, Color::Hex(0x161D36), 0.92f);
                               cairo_set_source(cr, g);
                               cairo_fill(cr);
-                              cairo_pattern_destroy(g);
                               cairo_rectangle(cr, r, h * 0.08, w - 2 * r, h * 0.03);
                               cairo_set_source_rgba(cr, 1, 1, 1, 0.10);
                               cairo_fill(cr);
@@ -721,19 +725,17 @@ SpriteRef DealButton() {
                               SetRgba(cr, Color::Hex(0xB84E00));
                               cairo_fill(cr);
                               RoundedRect(cr, 0, 0, w, h - lip, r);
-                              cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h - lip);
+                              Pattern g(cairo_pattern_create_linear(0, 0, 0, h - lip));
                               Stop(g, 0, Color::Hex(0xFFC94A));
                               Stop(g, 1, Color::Hex(0xF57C00));
                               cairo_set_source(cr, g);
                               cairo_fill(cr);
-                              cairo_pattern_destroy(g);
                               RoundedRect(cr, h * 0.18, h * 0.08, w - h * 0.36, (h - lip) * 0.38, r * 0.6);
-                              cairo_pattern_t* s = cairo_pattern_create_linear(0, h * 0.08, 0, h * 0.45);
+                              Pattern s(cairo_pattern_create_linear(0, h * 0.08, 0, h * 0.45));
                               Stop(s, 0, Color::White(), 0.6f);
                               Stop(s, 1, Color::White(), 0.05f);
                               cairo_set_source(cr, s);
                               cairo_fill(cr);
-                              cairo_pattern_destroy(s);
                           }));
     });
 }
@@ -788,19 +790,18 @@ SpriteRef Particle() {
     static SpriteRef slot;
     static std::once_flag flag;
     return Once(slot, flag, [] {
-        return MakeSprite("particle_dot", {48, 48}, CairoSource([](void* p, int w, int h) {
-                              cairo_t* cr = C(p);
-                              double r = std::min(w, h) / 2.0;
-                              cairo_pattern_t* g =
-                                  cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, r);
-                              Stop(g, 0, Color::White(), 1);
-                              Stop(g, 0.35, Color::White(), 0.8f);
-                              Stop(g, 1, Color::White(), 0);
-                              cairo_arc(cr, w / 2.0, h / 2.0, r, 0, 2 * M_PI);
-                              cairo_set_source(cr, g);
-                              cairo_fill(cr);
-                              cairo_pattern_destroy(g);
-                          }));
+        return MakeSprite(
+            "particle_dot", {48, 48}, CairoSource([](void* p, int w, int h) {
+                cairo_t* cr = C(p);
+                double r = std::min(w, h) / 2.0;
+                Pattern g(cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, r));
+                Stop(g, 0, Color::White(), 1);
+                Stop(g, 0.35, Color::White(), 0.8f);
+                Stop(g, 1, Color::White(), 0);
+                cairo_arc(cr, w / 2.0, h / 2.0, r, 0, 2 * M_PI);
+                cairo_set_source(cr, g);
+                cairo_fill(cr);
+            }));
     });
 }
 
@@ -808,21 +809,20 @@ SpriteRef Star() {
     static SpriteRef slot;
     static std::once_flag flag;
     return Once(slot, flag, [] {
-        return MakeSprite("particle_star", {64, 64}, CairoSource([](void* p, int w, int h) {
-                              cairo_t* cr = C(p);
-                              double s = std::min(w, h);
-                              cairo_pattern_t* g =
-                                  cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, s / 2);
-                              Stop(g, 0, Color::White(), 0.5f);
-                              Stop(g, 1, Color::White(), 0);
-                              cairo_arc(cr, w / 2.0, h / 2.0, s / 2, 0, 2 * M_PI);
-                              cairo_set_source(cr, g);
-                              cairo_fill(cr);
-                              cairo_pattern_destroy(g);
-                              StarPath(cr, w / 2.0, h / 2.0 + s * 0.03, s * 0.42, s * 0.18);
-                              cairo_set_source_rgba(cr, 1, 1, 1, 1);
-                              cairo_fill(cr);
-                          }));
+        return MakeSprite(
+            "particle_star", {64, 64}, CairoSource([](void* p, int w, int h) {
+                cairo_t* cr = C(p);
+                double s = std::min(w, h);
+                Pattern g(cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, s / 2));
+                Stop(g, 0, Color::White(), 0.5f);
+                Stop(g, 1, Color::White(), 0);
+                cairo_arc(cr, w / 2.0, h / 2.0, s / 2, 0, 2 * M_PI);
+                cairo_set_source(cr, g);
+                cairo_fill(cr);
+                StarPath(cr, w / 2.0, h / 2.0 + s * 0.03, s * 0.42, s * 0.18);
+                cairo_set_source_rgba(cr, 1, 1, 1, 1);
+                cairo_fill(cr);
+            }));
     });
 }
 
