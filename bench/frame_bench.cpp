@@ -110,7 +110,8 @@ void BM_FrameFullBoardMergeChain(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameFullBoardMergeChain);
 
-// One call as a contact makes it: the stored score and resume flag; the file waits for the frame's end.
+// A save as a contact makes it, with the end of its frame: the board is compared with the file
+// (unchanged here) and the new score and resume flag are stored.
 void BM_SaveData(benchmark::State& state) {
     Game game(7);
     auto& data = *DataControll::instance;
@@ -118,6 +119,7 @@ void BM_SaveData(benchmark::State& state) {
     for (auto _ : state) {
         game.G().Score = ++i;
         data.SaveData();
+        data.FlushBoard();
     }
 }
 BENCHMARK(BM_SaveData);

@@ -32,12 +32,12 @@ void SetRgba(cairo_t* cr, Color c, float alpha = 1) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
 }
 // Owns a cairo pattern: a gradient is released however the drawing that made it ends.
-class Pattern {
+class OwnedPattern {
   public:
-    explicit Pattern(cairo_pattern_t* p) : p_(p) {}
-    ~Pattern() { cairo_pattern_destroy(p_); }
-    Pattern(const Pattern&) = delete;
-    Pattern& operator=(const Pattern&) = delete;
+    explicit OwnedPattern(cairo_pattern_t* p) : p_(p) {}
+    ~OwnedPattern() { cairo_pattern_destroy(p_); }
+    OwnedPattern(const OwnedPattern&) = delete;
+    OwnedPattern& operator=(const OwnedPattern&) = delete;
     operator cairo_pattern_t*() const { return p_; }
 
   private:
@@ -101,7 +101,7 @@ void DropPath(cairo_t* cr, double cx, double cy, double r) {
 // The disc every ball sits on: soft light from the top left, a darker rim, an inner glint ring.
 void Disc(cairo_t* cr, double cx, double cy, double R, Color base, float shading) {
     cairo_arc(cr, cx, cy, R, 0, 2 * M_PI);
-    Pattern g(cairo_pattern_create_radial(cx - R * 0.35, cy - R * 0.4, R * 0.05, cx, cy, R * 1.02));
+    OwnedPattern g(cairo_pattern_create_radial(cx - R * 0.35, cy - R * 0.4, R * 0.05, cx, cy, R * 1.02));
     Stop(g, 0, Shade(base, 0.45f * shading));
     Stop(g, 0.5, base);
     Stop(g, 0.86, base);
@@ -120,7 +120,7 @@ void Gloss(cairo_t* cr, double cx, double cy, double R, float alpha) {
     cairo_scale(cr, R * 0.58, R * 0.3);
     cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
     cairo_restore(cr);
-    Pattern g(cairo_pattern_create_linear(0, cy - R * 0.85, 0, cy - R * 0.25));
+    OwnedPattern g(cairo_pattern_create_linear(0, cy - R * 0.85, 0, cy - R * 0.25));
     Stop(g, 0, Color::White(), alpha);
     Stop(g, 1, Color::White(), 0);
     cairo_set_source(cr, g);
@@ -131,7 +131,7 @@ void Gloss(cairo_t* cr, double cx, double cy, double R, float alpha) {
 void SvgWithShadow(cairo_t* cr, const std::string& path, double x, double y, double size) {
     cairo_push_group(cr);
     bool ok = Vector::DrawSvg(cr, path, x, y, size);
-    Pattern art(cairo_pop_group(cr));
+    OwnedPattern art(cairo_pop_group(cr));
     if (ok) {
         cairo_save(cr);
         cairo_translate(cr, size * 0.02, size * 0.045);
@@ -175,7 +175,7 @@ void NumberBall(cairo_t* cr, int w, int h, Color base) {
     SetRgba(cr, Color::White(), 0.35f);
     cairo_stroke(cr);
     // Shine spot.
-    Pattern g(
+    OwnedPattern g(
         cairo_pattern_create_radial(cx - R * 0.42, cy - R * 0.5, 0, cx - R * 0.42, cy - R * 0.5, R * 0.32));
     Stop(g, 0, Color::White(), 0.9f);
     Stop(g, 1, Color::White(), 0);
@@ -329,7 +329,7 @@ void DrawColumn(cairo_t* cr, int w, int h, Style style) {
     };
     tube();
     cairo_close_path(cr);
-    Pattern g(cairo_pattern_create_linear(x, 0, x + cw, 0));
+    OwnedPattern g(cairo_pattern_create_linear(x, 0, x + cw, 0));
     Stop(g, 0, t.glass, 0.30f);
     Stop(g, 0.5, t.glass, 0.12f);
     Stop(g, 1, t.glass, 0.26f);
@@ -353,7 +353,7 @@ void DrawColumn(cairo_t* cr, int w, int h, Style style) {
 
 void DrawBackground(cairo_t* cr, int w, int h, Style style) {
     Theme t = ThemeOf(style);
-    Pattern g(cairo_pattern_create_linear(0, 0, 0, h));
+    OwnedPattern g(cairo_pattern_create_linear(0, 0, 0, h));
     Stop(g, 0, t.top);
     Stop(g, 1, t.bottom);
     cairo_rectangle(cr, 0, 0, w, h);
@@ -438,7 +438,7 @@ void DrawBackground(cairo_t* cr, int w, int h, Style style) {
         }
     }
     // Vignette keeps the board the brightest thing on screen.
-    Pattern v(cairo_pattern_create_radial(w / 2.0, h * 0.45, w * 0.3, w / 2.0, h * 0.45, h * 0.75));
+    OwnedPattern v(cairo_pattern_create_radial(w / 2.0, h * 0.45, w * 0.3, w / 2.0, h * 0.45, h * 0.75));
     Stop(v, 0, Color::Black(), 0);
     Stop(v, 1, Color::Black(), 0.22f);
     cairo_rectangle(cr, 0, 0, w, h);
@@ -459,7 +459,7 @@ void DrawFrame(cairo_t* cr, int w, int h) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
     cairo_stroke(cr);
     RoundedRect(cr, lw / 2, lw / 2, w - lw, h - lw - 6 * u, r);
-    Pattern g(cairo_pattern_create_linear(0, 0, 0, h));
+    OwnedPattern g(cairo_pattern_create_linear(0, 0, 0, h));
     Stop(g, 0, Color::Hex(0xFFFFFF), 0.95f);
     Stop(g, 1, Color::Hex(0xDDE6F5), 0.95f);
     cairo_set_source(cr, g);
@@ -657,7 +657,7 @@ std::vector<SpriteRef> ComboBadges() {
                     cairo_line_to(cr, 0, h * 0.9);
                     cairo_line_to(cr, notch, h * 0.5);
                     cairo_close_path(cr);
-                    Pattern g(cairo_pattern_create_linear(0, 0, 0, h));
+                    OwnedPattern g(cairo_pattern_create_linear(0, 0, 0, h));
                     Stop(g, 0, Shade(base, 0.3f));
                     Stop(g, 1, Shade(base, -0.25f));
                     cairo_set_source(cr, g);
@@ -698,7 +698,7 @@ SpriteRef TopBar() {
                               cairo_t* cr = C(p);
                               double r = h * 0.28;
                               RoundedRect(cr, 0, -r, w, h + r * 0.6, r);
-                              Pattern g(cairo_pattern_create_linear(0, 0, 0, h));
+                              OwnedPattern g(cairo_pattern_create_linear(0, 0, 0, h));
                               Stop(g, 0, Color::Hex(0x2A3558), 0.92f);
                               Stop(g, 1, Color::Hex(0x161D36), 0.92f);
                               cairo_set_source(cr, g);
@@ -725,13 +725,13 @@ SpriteRef DealButton() {
                               SetRgba(cr, Color::Hex(0xB84E00));
                               cairo_fill(cr);
                               RoundedRect(cr, 0, 0, w, h - lip, r);
-                              Pattern g(cairo_pattern_create_linear(0, 0, 0, h - lip));
+                              OwnedPattern g(cairo_pattern_create_linear(0, 0, 0, h - lip));
                               Stop(g, 0, Color::Hex(0xFFC94A));
                               Stop(g, 1, Color::Hex(0xF57C00));
                               cairo_set_source(cr, g);
                               cairo_fill(cr);
                               RoundedRect(cr, h * 0.18, h * 0.08, w - h * 0.36, (h - lip) * 0.38, r * 0.6);
-                              Pattern s(cairo_pattern_create_linear(0, h * 0.08, 0, h * 0.45));
+                              OwnedPattern s(cairo_pattern_create_linear(0, h * 0.08, 0, h * 0.45));
                               Stop(s, 0, Color::White(), 0.6f);
                               Stop(s, 1, Color::White(), 0.05f);
                               cairo_set_source(cr, s);
@@ -794,7 +794,7 @@ SpriteRef Particle() {
             "particle_dot", {48, 48}, CairoSource([](void* p, int w, int h) {
                 cairo_t* cr = C(p);
                 double r = std::min(w, h) / 2.0;
-                Pattern g(cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, r));
+                OwnedPattern g(cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, r));
                 Stop(g, 0, Color::White(), 1);
                 Stop(g, 0.35, Color::White(), 0.8f);
                 Stop(g, 1, Color::White(), 0);
@@ -813,7 +813,7 @@ SpriteRef Star() {
             "particle_star", {64, 64}, CairoSource([](void* p, int w, int h) {
                 cairo_t* cr = C(p);
                 double s = std::min(w, h);
-                Pattern g(cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, s / 2));
+                OwnedPattern g(cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, s / 2));
                 Stop(g, 0, Color::White(), 0.5f);
                 Stop(g, 1, Color::White(), 0);
                 cairo_arc(cr, w / 2.0, h / 2.0, s / 2, 0, 2 * M_PI);

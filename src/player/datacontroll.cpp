@@ -1,5 +1,9 @@
 #include "player/datacontroll.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
 #include "board/ball.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
@@ -99,6 +103,7 @@ void DataControll::FlushBoard() {
         retryAt_ = Time::unscaledTime() + 1;
     }
     std::vector<DataBall> picture = BoardPicture();
+    Trace(picture);
     // Comparing the records is cheap; only a changed board is written.
     bool changed = !writtenKnown_ || picture != written_;
     if (changed && Time::unscaledTime() < retryAt_) return;
@@ -121,6 +126,22 @@ void DataControll::FlushBoard() {
     progressDirty_ = false;
     Score(Gamecontroll::instance->Score);
     PlayAgain("true");
+}
+
+void DataControll::Trace(const std::vector<DataBall>& picture) {
+    // TUMBLOO_BOARD_TRACE=FILE appends every board the game stands in between two steps, one
+    // JSON line each: scripts/kill-test compares what a killed game saved against these.
+    static const char* path = std::getenv("TUMBLOO_BOARD_TRACE");
+    if (!path || !*path || (traced_ && picture == lastTraced_)) return;
+    traced_ = true;
+    lastTraced_ = picture;
+    nlohmann::json line = nlohmann::json::array();
+    for (const DataBall& b : picture)
+        line.push_back({b.IDBall, b.IDColum, b.IDrow});
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fputs((line.dump() + "\n").c_str(), f);
+        std::fclose(f);
+    }
 }
 
 void DataControll::LoadData() {

@@ -63,6 +63,7 @@ class DataControll : public Component {
     static bool BoardSettled();
 
   private:
+    void Trace(const std::vector<DataBall>& picture);
     bool boardDirty_ = false;
     bool progressDirty_ = false;
     bool held_ = false;
@@ -73,4 +74,6 @@ class DataControll : public Component {
     long long failuresSeen_ = 0;
     double retryAt_ = 0;
     bool firstWriteLanded_ = false;
+    bool traced_ = false;
+    std::vector<DataBall> lastTraced_;
 };
