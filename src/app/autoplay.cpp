@@ -8,6 +8,7 @@
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "platform/runtime.h"
+#include "screens/tutorialpanel.h"
 #include "skills/itemcontroller.h"
 #include "themes/settingpanel.h"
 
@@ -200,6 +201,17 @@ void AutoPlayer::Step() {
         Tap(skillVideo_ ? "getitem-close" : "getitem-watch");
         skillVideo_ = true;
         return;
+    }
+    // The first launch's walkthrough asks for its own taps, and a skill unlock for its claim.
+    if (TutorialPanel::instance) {
+        if (int hint = TutorialPanel::instance->HintShown()) {
+            Tap("tut-" + std::to_string(hint));
+            return;
+        }
+        if (int claim = TutorialPanel::instance->ClaimShown()) {
+            Tap("claim-" + std::to_string(claim));
+            return;
+        }
     }
     if (TapIfShown("congrat-continue") || TapIfShown("congrat-nothanks")) return;
     if (SettingPanelOpen()) {
