@@ -70,7 +70,7 @@ void KorvaneLeaderBoard::AddScoreRealTime(int64_t score, Settled settled) {
         [self, entry, settled](const std::string& uid, const std::string& error) mutable {
             if (!self) return;
             if (uid.empty()) {
-                LogError("leaderboard: no identity on the server: " + error);
+                LogWarning("leaderboard: no identity on the server: " + error);
                 --self->inFlight_;
                 if (settled) settled(Outcome::Failed, entry.s);
                 return;
@@ -104,7 +104,7 @@ void KorvaneLeaderBoard::Transaction(Userss entry, Settled settled) {
             --me.inFlight_;
             if (t.outcome == DbTransaction::Outcome::Failed) {
                 // The cache stays as it is.
-                LogError("leaderboard transaction failed: " + t.error);
+                LogWarning("leaderboard transaction failed: " + t.error);
                 if (settled) settled(Outcome::Failed, entry.s);
                 return;
             }

@@ -205,25 +205,21 @@ TEST_F(Panel, TheListScrollsByWholeRowsUnderADrag) {
     };
     ASSERT_EQ(visible().size(), 10u);
     EXPECT_EQ(visible().front(), "leaderboard-row-0");
-    // Up by three rows' height (canvas units; a window pixel is two of them).
-    Object* list = RT().scene.Find("leaderboard-list");
-    Vec2 from = rt().view().ToPixels(list->WorldRect().center);
-    rt().Queue({InputEvent::Type::PointerDown, from});
-    session().Frame();
-    rt().Queue({InputEvent::Type::PointerMove, {from.x, from.y - 165}});
-    session().Frame();
-    rt().Queue({InputEvent::Type::PointerUp, {from.x, from.y - 165}});
-    session().Frame();
+    // A finger moving up by `pixels` over the list (a window pixel is two canvas units).
+    auto dragUp = [&](float pixels) {
+        Vec2 from = rt().view().ToPixels(RT().scene.Find("leaderboard-list")->WorldRect().center);
+        rt().Queue({InputEvent::Type::PointerDown, from});
+        session().Frame();
+        rt().Queue({InputEvent::Type::PointerMove, {from.x, from.y - pixels}});
+        session().Frame();
+        rt().Queue({InputEvent::Type::PointerUp, {from.x, from.y - pixels}});
+        session().Frame();
+    };
+    dragUp(165);  // three rows
     EXPECT_EQ(visible().front(), "leaderboard-row-3");
     EXPECT_EQ(visible().back(), "leaderboard-row-12");
-    // Far down stops at the last row.
-    rt().Queue({InputEvent::Type::PointerDown, from});
-    session().Frame();
-    rt().Queue({InputEvent::Type::PointerMove, {from.x, from.y - 5000}});
-    session().Frame();
-    rt().Queue({InputEvent::Type::PointerUp, {from.x, from.y - 5000}});
-    session().Frame();
-    EXPECT_EQ(visible().back(), "leaderboard-row-29");
+    dragUp(5000);
+    EXPECT_EQ(visible().back(), "leaderboard-row-29") << "far down stops at the last row";
 }
 
 TEST_F(Panel, AvatarsOfLoggedInPlayersShowFromTheirNextRow) {

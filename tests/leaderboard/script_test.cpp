@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "support/fixture.h"
 
@@ -11,25 +10,17 @@ namespace {
 
 using json = nlohmann::json;
 
-std::vector<json> Dumps(const std::string& out) {
-    std::vector<json> d;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') d.push_back(json::parse(line));
-    return d;
-}
-
 TEST(LeaderboardScript, ANewPlayerOpensTheListTypesANameAndConfirmsIt) {
     TempDir work, data;
     std::ofstream(work.File("s.txt")) << "set tut string tut\nset myCountry string FR-France\n"
                                          "wait 3.5\ntap leaderboard-open\nwait 0.5\ndump\n"
                                          "type name-input   Ann\ntap name-confirm\nwait 0.2\ndump\n";
     // Nothing answers on the discard port: the game plays offline.
-    ExeResult r = RunExe({"--headless", "--data-dir", data.path(), "--server", "http://127.0.0.1:9", "--script",
-                          work.File("s.txt")},
+    ExeResult r = RunExe({"--headless", "--data-dir", data.path(), "--server", "http://127.0.0.1:9",
+                          "--script", work.File("s.txt")},
                          work.path());
     ASSERT_EQ(r.code, 0) << r.err;
-    auto d = Dumps(r.out);
+    auto d = DumpLines(r.out);
     ASSERT_EQ(d.size(), 2u) << r.out;
     EXPECT_TRUE(d[0]["panels"]["leaderboard"]);
     EXPECT_TRUE(d[0]["panels"]["createname"]);

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include <algorithm>
 
@@ -17,14 +16,6 @@
 namespace {
 using json = nlohmann::json;
 using Board = std::vector<std::vector<int>>;
-
-std::vector<json> Dumps(const std::string& out) {
-    std::vector<json> d;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') d.push_back(json::parse(line));
-    return d;
-}
 
 ExeResult RunScript(const TempDir& work, const std::string& dataDir, const std::string& script) {
     std::string path = work.File("script.txt");
@@ -54,7 +45,7 @@ TEST(Walkthrough, AFreshInstallIsLedThroughALiftADropAMergeAndADealOnce) {
                             "tap tut-deal\nwait 4\n"
                             "dump\n");
     ASSERT_EQ(r.code, 0) << r.err;
-    auto d = Dumps(r.out);
+    auto d = DumpLines(r.out);
     ASSERT_EQ(d.size(), 7u) << r.out;
     struct Step {
         const char* what;
@@ -86,7 +77,7 @@ TEST(Walkthrough, AFreshInstallIsLedThroughALiftADropAMergeAndADealOnce) {
 
     ExeResult again = RunScript(work, data.path(), "wait 3\ndump\n");
     ASSERT_EQ(again.code, 0) << again.err;
-    auto d2 = Dumps(again.out);
+    auto d2 = DumpLines(again.out);
     ASSERT_EQ(d2.size(), 1u);
     EXPECT_EQ(d2[0]["tutorial"]["hint"], 0) << "a second launch shows no hint";
     EXPECT_EQ(d2[0]["columns"], dealt["columns"]) << "it goes on with the game the first one left";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/script.h"
 #include "board/ball.h"
@@ -142,4 +143,12 @@ ExeResult RunExe(const std::vector<std::string>& args, const std::string& workDi
         return std::string(std::istreambuf_iterator<char>(f), {});
     };
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+}
+
+std::vector<nlohmann::json> DumpLines(const std::string& out) {
+    std::vector<nlohmann::json> d;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '{') d.push_back(nlohmann::json::parse(line));
+    return d;
 }

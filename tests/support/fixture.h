@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct ExeResult {
     std::string out, err;
 };
 ExeResult RunExe(const std::vector<std::string>& args, const std::string& workDir);
+// The dump lines (lines starting with '{') of a script run's standard output, parsed.
+std::vector<nlohmann::json> DumpLines(const std::string& out);
 
 class GameFixture : public ::testing::Test {
   protected:
