@@ -189,6 +189,22 @@ TEST_F(Panel, ThePauseMenusButtonShowsItAsTheMenusViewAndClosingBringsTheMenuBac
     EXPECT_TRUE(Panels()["setting"]);
 }
 
+TEST_F(Panel, ItsControlStandsClearOfTheOtherControlsAndTheDecorations) {
+    Named("Me");
+    StartGame(3.5);
+    const Rect mine = RT().scene.Find("leaderboard-open")->WorldRect();
+    for (const char* other :
+         {"settings", "deal", "diamonds-button", "skill-1", "skill-2", "skill-3", "decoration-0",
+          "decoration-1", "decoration-2", "decoration-3", "decoration-4", "InfoBar"}) {
+        Object* o = RT().scene.Find(other);
+        ASSERT_NE(o, nullptr) << other;
+        Rect r = o->WorldRect();
+        bool overlap = std::abs(mine.center.x - r.center.x) * 2 < mine.size.x + r.size.x &&
+                       std::abs(mine.center.y - r.center.y) * 2 < mine.size.y + r.size.y;
+        EXPECT_FALSE(overlap) << other;
+    }
+}
+
 TEST_F(Panel, TheListScrollsByWholeRowsUnderADrag) {
     std::vector<Userss> many;
     for (int i = 0; i < 30; ++i)

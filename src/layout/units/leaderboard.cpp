@@ -203,7 +203,8 @@ void EnsureLeaderboardObject() {
 void BuildLeaderboard(PlayScreen& s) {
     EnsureLeaderboardObject();
 
-    Object& open = Node("leaderboard-open", s.hud, {330, 690}, {110, 110});
+    // Beside the deal button: the row at the top holds the skills and the pause button.
+    Object& open = Node("leaderboard-open", s.hud, {282, -770}, {110, 110});
     AddImage(open, PlainArt::RoundedRect({110, 110}, Color::Hex(0x1b1030, 0.6f), 0.5f), true);
     AddImage(Node("leaderboard-open-icon", &open, {0, 0}, {70, 70}), Icon("cup", "1f3c6", {70, 70}));
     AddButton(open, [] {
