@@ -111,8 +111,9 @@ void BuildTutorial(PlayScreen& s) {
                          "1f447", kDown, [ref] {
                              if (ref) ref->ChoiseBall4(4);
                          });
-    tut.Tut5 = &MakeHint(tut, tutObj, 5, kDealTarget, "Tap DEAL for new balls", -380, {320, -770}, "1f448",
+    tut.Tut5 = &MakeHint(tut, tutObj, 5, kDealTarget, "Tap DEAL for new balls", -380, {-290, -770}, "1f449",
                          {1, 0}, step(&TutorialPanel::ChoiseBall5));
+    // (Its hand points from the left: the leaderboard control stands right of the deal button.)
     // The fifth button also answers to the deal button's own hint name.
     Object& dealMark = Node("tut-deal", tut.Tut5->FindChild("tut-5"), {0, 0}, kDealTarget.size);
     (void)dealMark;
