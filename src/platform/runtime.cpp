@@ -61,6 +61,9 @@ void SetFloat(const std::string& key, float value) {
 void DeleteAll() {
     RT().store().DeleteAll();
 }
+void Atomically(const std::function<void()>& writes) {
+    RT().store().Atomically(writes);
+}
 }  // namespace Prefs
 
 // ---- Screens ----

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -55,6 +56,7 @@ bool FileExists(const std::string& path) {
 // ---- A pass-through VFS, so tests can make the disk refuse writes as a full one does ----
 
 std::atomic<bool> g_failWrites{false};
+std::atomic<int> g_killAfterWrites{0};
 constexpr const char* kVfsName = "tumbloo";
 
 sqlite3_vfs* RealVfs() {
@@ -302,13 +304,15 @@ class SqliteStore final : public SettingsStore {
         for (const auto& [k, v] : mirror_)
             keys.insert(k);
         mirror_.clear();
-        if (db_) {
+        if (inStep_) stepKeys_.insert(keys.begin(), keys.end());
+        if (db_ && (!inStep_ || stepOpen_)) {
             sqlite3_reset(deleteAll_);
             if (Step(deleteAll_, "delete all settings")) {
                 unsynced_.clear();
-                ++writes_;
+                Wrote();
                 return;
             }
+            if (inStep_) stepFailed_ = true;
         } else {
             Failed("delete all settings", "the file cannot be written now");
         }
@@ -330,11 +334,37 @@ class SqliteStore final : public SettingsStore {
     bool Retry() override {
         if (!db_ && reopen_) Reopen();
         if (!db_) return unsynced_.empty();
-        // A copy: each write takes its key out of the set when it succeeds.
+        // A copy: each write takes its key out of the set when it succeeds. One step, so the values
+        // of a step that failed land together now.
         std::set<std::string> keys = unsynced_;
-        for (const std::string& k : keys)
-            if (!WriteKey(k)) break;
+        Atomically([&] {
+            for (const std::string& k : keys)
+                if (!WriteKey(k)) break;
+        });
         return unsynced_.empty();
+    }
+
+    void Atomically(const std::function<void()>& writes) override {
+        if (inStep_) {
+            writes();
+            return;
+        }
+        inStep_ = true;
+        stepFailed_ = false;
+        stepKeys_.clear();
+        stepWrites_ = 0;
+        stepOpen_ = db_ && Exec("BEGIN IMMEDIATE") == SQLITE_OK;
+        if (db_ && !stepOpen_) {
+            stepFailed_ = true;
+            Failed("begin a step", sqlite3_errmsg(db_));
+        }
+        try {
+            writes();
+        } catch (...) {
+            EndStep(false);
+            throw;
+        }
+        EndStep(true);
     }
 
   private:
@@ -448,10 +478,37 @@ class SqliteStore final : public SettingsStore {
         WriteKey(key);
     }
 
+    // Commits the step's writes, or takes them all back and keeps their keys for a later try.
+    void EndStep(bool ok) {
+        inStep_ = false;
+        if (stepOpen_) {
+            stepOpen_ = false;
+            if (ok && !stepFailed_) {
+                if (Exec("COMMIT") == SQLITE_OK) return;
+                Failed("save a step", sqlite3_errmsg(db_));
+            }
+            if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+            writes_ -= stepWrites_;
+        }
+        unsynced_.insert(stepKeys_.begin(), stepKeys_.end());
+    }
+
+    void Wrote() {
+        ++writes_;
+        if (inStep_) ++stepWrites_;
+        if (g_killAfterWrites > 0 && --g_killAfterWrites == 0) _exit(137);
+    }
+
     // Brings the database in line with the mirror for `key` (written, or deleted when absent).
     bool WriteKey(const std::string& key) {
         auto it = mirror_.find(key);
         const bool del = it == mirror_.end();
+        if (inStep_) stepKeys_.insert(key);
+        if (inStep_ && !stepOpen_) {
+            // The step could not begin: nothing of it goes to the file on its own.
+            unsynced_.insert(key);
+            return false;
+        }
         if (!db_) {
             unsynced_.insert(key);
             Failed(std::string(del ? "delete" : "save") + " setting " + key,
@@ -473,10 +530,11 @@ class SqliteStore final : public SettingsStore {
         }
         if (Step(stmt, std::string(del ? "delete" : "save") + " setting " + key)) {
             unsynced_.erase(key);
-            ++writes_;
+            Wrote();
             return true;
         }
         unsynced_.insert(key);
+        if (inStep_) stepFailed_ = true;
         return false;
     }
 
@@ -537,6 +595,12 @@ class SqliteStore final : public SettingsStore {
     bool failing_ = false;
     long long failures_ = 0;
     Clock::time_point lastAttempt_{};
+    // The running Atomically step: its transaction, the keys it wrote, and whether a write failed.
+    bool inStep_ = false;
+    bool stepOpen_ = false;
+    bool stepFailed_ = false;
+    std::set<std::string> stepKeys_;
+    long long stepWrites_ = 0;
 };
 
 // Only these say the file's contents are bad. Anything else (a full disk, no permission, a lock,
@@ -609,5 +673,8 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path) {
 namespace SettingsFaults {
 void FailWrites(bool fail) {
     g_failWrites = fail;
+}
+void KillAfterWrites(int n) {
+    g_killAfterWrites = n;
 }
 }  // namespace SettingsFaults

@@ -4,6 +4,7 @@
 // stored with another type.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,12 +49,20 @@ class SettingsStore {
     // Tries the writes that failed again now (they are also retried by later writes, at most
     // every few seconds). True when nothing is left unsaved.
     virtual bool Retry() { return true; }
+    // Runs `writes` as one step: the file ends up holding every value they write or none of them,
+    // even when the game is killed half way (what a purchase needs: the price and the item
+    // together). A write the disk refuses takes the whole step back to be tried again later; the
+    // game sees the new values meanwhile. A call inside another joins it.
+    virtual void Atomically(const std::function<void()>& writes) { writes(); }
 };
 
 // Tests: every write to a settings file fails as on a full disk until set back to false.
 namespace SettingsFaults {
 void FailWrites(bool fail);
-}
+// Tests: the process ends at once, as if killed, right after the next `n` writes have reached a
+// settings file (committed or not); 0 turns it off.
+void KillAfterWrites(int n);
+}  // namespace SettingsFaults
 
 // The current runtime's store, in the style of a player-preferences API.
 namespace Prefs {
@@ -65,4 +74,6 @@ void SetString(const std::string& key, const std::string& value);
 void SetInt(const std::string& key, int value);
 void SetFloat(const std::string& key, float value);
 void DeleteAll();
+// SettingsStore::Atomically on the current runtime's store.
+void Atomically(const std::function<void()>& writes);
 }  // namespace Prefs
