@@ -65,6 +65,12 @@ class Component {
     virtual void OnPointerUp(PointerEvent& /*e*/) {}
     virtual void OnPointerClick(PointerEvent& /*e*/) {}
     virtual void OnDrag(PointerEvent& /*e*/) {}
+    // Drag handlers: a press that moves a few units away from where it began becomes a drag of
+    // the nearest object (the one pressed or a parent) with a component that wants drags; the
+    // press then clicks nothing.
+    virtual bool WantsDrag() const { return false; }
+    virtual void OnBeginDrag(PointerEvent& /*e*/) {}
+    virtual void OnEndDrag(PointerEvent& /*e*/) {}
 
     bool Started() const { return started_; }
     bool IsActiveAndEnabled() const;

@@ -28,6 +28,9 @@ struct DrawCommand {
     TextAlign align = TextAlign::Center;
     Color outline{0, 0, 0, 0};
     float outlinePx = 0;
+    // Drawn only inside this window-pixel rectangle (a RectMask above it), when `clipped`.
+    bool clipped = false;
+    float clipX = 0, clipY = 0, clipW = 0, clipH = 0;
 };
 
 struct DrawList {

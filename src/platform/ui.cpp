@@ -132,26 +132,46 @@ bool IsRaycastTarget(const Object& o) {
 void Walk(const Object& o, Vec2 p, Object*& hit) {
     if (!o.activeInHierarchy() || o.destroyPending()) return;
     if (auto* g = o.GetComponent<CanvasGroup>(); g && g->alpha <= 0) return;
-    if (IsRaycastTarget(o) && o.WorldRect().Contains(p)) hit = const_cast<Object*>(&o);
+    const bool inside = o.WorldRect().Contains(p);
+    if (IsRaycastTarget(o) && inside) hit = const_cast<Object*>(&o);
+    if (!inside && o.GetComponent<RectMask>()) return;
     for (Object* ch : o.Children())
         Walk(*ch, p, hit);
 }
 
-// The nearest object (the hit one or a parent) with pointer handlers; all of its handlers get the event.
-Object* Handler(Object* o) {
+// Pointer handlers and drag handlers are found the same way, each by its own question.
+using Wants = bool (Component::*)() const;
+
+// The nearest object (the hit one or a parent) with a handler; all of its handlers get the event.
+Object* Nearest(Object* o, Wants wants) {
     for (; o; o = o->Parent())
         for (auto& c : o->Components())
-            if (c->WantsPointer() && c->IsActiveAndEnabled()) return o;
+            if ((c.get()->*wants)() && c->IsActiveAndEnabled()) return o;
     return nullptr;
 }
 
 template <class Fn>
-void Send(Object* o, Fn fn) {
+void SendTo(Object* o, Wants wants, Fn fn) {
     std::vector<Component*> handlers;
     for (auto& c : o->Components())
-        if (c->WantsPointer() && c->IsActiveAndEnabled()) handlers.push_back(c.get());
+        if ((c.get()->*wants)() && c->IsActiveAndEnabled()) handlers.push_back(c.get());
     for (Component* c : handlers)
         fn(*c);
+}
+
+Object* Handler(Object* o) {
+    return Nearest(o, &Component::WantsPointer);
+}
+template <class Fn>
+void Send(Object* o, Fn fn) {
+    SendTo(o, &Component::WantsPointer, fn);
+}
+Object* DragHandler(Object* o) {
+    return Nearest(o, &Component::WantsDrag);
+}
+template <class Fn>
+void SendDrag(Object* o, Fn fn) {
+    SendTo(o, &Component::WantsDrag, fn);
 }
 }  // namespace
 
@@ -164,7 +184,10 @@ Object* UiInput::HitTest(const Scene& scene, Vec2 canvasPos) {
 
 void UiInput::PointerDown(Scene& scene, Vec2 canvasPos) {
     last_ = canvasPos;
+    pressAt_ = canvasPos;
+    dragged_.reset();
     Object* hit = HitTest(scene, canvasPos);
+    pressHit_ = hit ? Ref<Object>(hit) : Ref<Object>();
     Object* h = Handler(hit);
     // A press anywhere but on the field being edited ends its edit.
     if (InputField* f = focused_.get(); f && f->focused() && (!h || &f->gameObject() != h)) {
@@ -181,6 +204,30 @@ void UiInput::PointerDown(Scene& scene, Vec2 canvasPos) {
 void UiInput::PointerMove(Scene& scene, Vec2 canvasPos) {
     last_ = canvasPos;
     (void)scene;
+    if (Object* d = dragged_.get()) {
+        PointerEvent e{canvasPos, d};
+        SendDrag(d, [&](Component& c) { c.OnDrag(e); });
+        return;
+    }
+    Vec2 moved = canvasPos - pressAt_;
+    bool far = moved.x * moved.x + moved.y * moved.y >= kDragThreshold * kDragThreshold;
+    Object* d = far && pressHit_ ? DragHandler(pressHit_.get()) : nullptr;
+    if (d) {
+        // The press becomes a drag: the control under it lets go without a click.
+        if (Object* p = pressed_.get(); p && p != d) {
+            PointerEvent up{canvasPos, p};
+            Send(p, [&](Component& c) { c.OnPointerUp(up); });
+        }
+        pressed_.reset();
+        pressHit_.reset();
+        dragged_ = d;
+        PointerEvent begin{pressAt_, d};
+        SendDrag(d, [&](Component& c) { c.OnBeginDrag(begin); });
+        if (!dragged_) return;
+        PointerEvent e{canvasPos, d};
+        SendDrag(d, [&](Component& c) { c.OnDrag(e); });
+        return;
+    }
     if (Object* o = pressed_.get()) {
         PointerEvent e{canvasPos, o};
         Send(o, [&](Component& c) { c.OnDrag(e); });
@@ -189,6 +236,13 @@ void UiInput::PointerMove(Scene& scene, Vec2 canvasPos) {
 
 void UiInput::PointerUp(Scene& scene, Vec2 canvasPos) {
     last_ = canvasPos;
+    pressHit_.reset();
+    if (Object* d = dragged_.get()) {
+        dragged_.reset();
+        PointerEvent e{canvasPos, d};
+        SendDrag(d, [&](Component& c) { c.OnEndDrag(e); });
+        return;
+    }
     Object* pressed = pressed_.get();
     pressed_.reset();
     if (!pressed) return;

@@ -44,6 +44,9 @@ class CanvasGroup : public Component {
     float alpha = 1;
 };
 
+// Its children are drawn and take taps only inside its rectangle (a scroll view's viewport).
+class RectMask : public Component {};
+
 struct PointerEvent {
     Vec2 position;  // canvas units
     Object* target = nullptr;
@@ -170,8 +173,14 @@ class UiInput {
     void Focus(InputField* field) { focused_ = field; }
     InputField* focusedField() const { return focused_.get(); }
 
+    // How far (canvas units) a press moves before it becomes a drag.
+    static constexpr float kDragThreshold = 24;
+
   private:
     Ref<Object> pressed_;
     Ref<InputField> focused_;
+    Ref<Object> pressHit_;  // what the press landed on
+    Ref<Object> dragged_;   // the object being dragged, once the press has become a drag
+    Vec2 pressAt_;
     Vec2 last_;
 };

@@ -432,3 +432,27 @@ TEST_F(SdlRendererTest, SavePngIntoAMissingFolderFailsWithAReason) {
 }
 
 }  // namespace
+
+TEST_F(SdlRendererTest, AClippedQuadPaintsOnlyInsideItsClipRectangle) {
+    DrawList list = SmallList();
+    DrawCommand q = Quad(10, 10, 80, 40, Color::Hex(0xff0000));
+    q.clipped = true;
+    q.clipX = 30, q.clipY = 0, q.clipW = 30, q.clipH = 192;
+    list.commands.push_back(q);
+    list.commands.push_back(Quad(10, 100, 80, 40, Color::Hex(0x00ff00)));  // after it: not clipped
+    auto blue = SolidSprite({1, 1}, Color::Hex(0x0000ff));
+    DrawCommand picture = Quad(10, 150, 80, 30, Color::White(), blue.get());
+    picture.clipped = true;
+    picture.clipX = 30, picture.clipY = 0, picture.clipW = 30, picture.clipH = 192;
+    list.commands.push_back(picture);
+    const Pixels px = Render(list);
+    struct Case {
+        int x, y;
+        Color expected;
+    } cases[] = {{20, 30, kBackground},           {45, 30, Color::Hex(0xff0000)},  {70, 30, kBackground},
+                 {20, 120, Color::Hex(0x00ff00)}, {70, 120, Color::Hex(0x00ff00)}, {20, 165, kBackground},
+                 {45, 165, Color::Hex(0x0000ff)}, {70, 165, kBackground}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(At(px, c.x, c.y), ToRgba(c.expected), 1))
+            << c.x << "," << c.y << " " << Str(At(px, c.x, c.y));
+}

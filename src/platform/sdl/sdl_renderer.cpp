@@ -185,6 +185,7 @@ class Painter {
         }
 
         for (const DrawCommand& cmd : list_.commands) {
+            ClipTo(cmd);
             if (cmd.kind == DrawCommand::Kind::Sprite) {
                 DrawSprite(cmd);
             } else {
@@ -192,6 +193,8 @@ class Painter {
                          Box(cmd.x, cmd.y, cmd.w, cmd.h), cmd.align, true, cmd.angle);
             }
         }
+        if (clipped_) SDL_RenderSetClipRect(r_, nullptr);
+        clipped_ = false;
         for (const Gui::Label& label : list_.labels) {
             DrawText("main", static_cast<float>(label.fontSize) * sy_, label.text, label.color,
                      Color(0, 0, 0, 0), 0, Box(label.x, label.y, label.w, label.h), TextAlign::Left, false,
@@ -201,6 +204,23 @@ class Painter {
 
   private:
     SDL_FRect Box(float x, float y, float w, float h) const { return {x * sx_, y * sy_, w * sx_, h * sy_}; }
+
+    // Sets the renderer's clip rectangle for a command (only when it changes).
+    void ClipTo(const DrawCommand& cmd) {
+        if (!cmd.clipped) {
+            if (clipped_) SDL_RenderSetClipRect(r_, nullptr);
+            clipped_ = false;
+            return;
+        }
+        SDL_FRect f = Box(cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH);
+        int x0 = static_cast<int>(std::floor(f.x)), y0 = static_cast<int>(std::floor(f.y));
+        int x1 = static_cast<int>(std::ceil(f.x + f.w)), y1 = static_cast<int>(std::ceil(f.y + f.h));
+        SDL_Rect r{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+        if (clipped_ && r.x == clip_.x && r.y == clip_.y && r.w == clip_.w && r.h == clip_.h) return;
+        SDL_RenderSetClipRect(r_, &r);
+        clip_ = r;
+        clipped_ = true;
+    }
 
     // The play screen starts with an opaque full-canvas background picture.
     bool FirstCommandCoversCanvas(const SDL_FRect& canvas) {
@@ -269,6 +289,14 @@ class Painter {
             src.y = tex.h - src.h;
             dst.h = full.h * amount;
             dst.y = full.y + full.h - dst.h;
+        }
+        if (cmd.clipped && !cmd.sprite && cmd.angle == 0) {
+            // SDL's software blit loses a one-pixel texture stretched under a clip rectangle; a
+            // plain rectangle is a fill anyway.
+            SDL_SetRenderDrawBlendMode(r_, cmd.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SetDrawColor(r_, cmd.color);
+            SDL_RenderFillRectF(r_, &dst);
+            return;
         }
         if (cmd.angle == 0 && !cmd.mirrored) {
             // Blending an opaque picture changes nothing but costs a read per pixel.
@@ -455,6 +483,8 @@ class Painter {
     FontCache& fonts_;
     const DrawList& list_;
     float sx_ = 1, sy_ = 1;
+    bool clipped_ = false;
+    SDL_Rect clip_{};
 };
 
 bool ReadBack(Target& t, Pixels* out, std::string* error) {
