@@ -16,6 +16,7 @@
     UNIT(Combo)                  \
     UNIT(Deal)                   \
     UNIT(Settings)               \
+    UNIT(StyleChooser)           \
     UNIT(Shop)                   \
     UNIT(Countdown)              \
     UNIT(Continue)               \
