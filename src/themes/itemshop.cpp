@@ -1,8 +1,6 @@
 #include "themes/itemshop.h"
 
-#include "board/boardevents.h"
 #include "board/gamecontroll.h"
-#include "player/datacontroll.h"
 #include "player/diamonmanager.h"
 #include "themes/settingpanel.h"
 #include "themes/shoppanel.h"
@@ -144,9 +142,8 @@ void ItemShop::ApplyTheme(const std::string& styleKey) {
     if (SettingPanel::instance) SettingPanel::instance->OnSetting(false);
     Gamecontroll* game = Gamecontroll::instance.get();
     if (game) game->Pause(true);
-    // The new screen restores the saved board: the game as it stands now is what it saves.
-    if (game && !BoardEvents::Get().gameLost.Any() && DataControll::instance)
-        DataControll::instance->SaveData();
+    // A game under way comes back: the board file holds it (the board saves itself as it changes)
+    // and the new screen restores it. A lost game's values start afresh below.
     if (style)
         style->LoadThemme();
     else if (RT().screens.IndexOf("GamePlay") >= 0)

@@ -55,7 +55,7 @@ class ItemShop : public Component {
     static std::vector<ItemShop*> OnScreen();
     // Applies a style as a tapped theme does: stores and applies it, closes the settings panel,
     // lets a paused countdown go on, and reloads the play screen. A game under way keeps its board
-    // (it is saved now and restored by the new screen); after a lost game the values start afresh.
+    // (the new screen restores the saved board); after a lost game the values start afresh.
     static void ApplyTheme(const std::string& styleKey);
     // Sets the equip badges of the unlocked items for the current style.
     static void RefreshBadges();
