@@ -6,7 +6,9 @@
 void Sroll::Start() {
     if (!childCenter || !child2) return;
     sizecontent = std::abs(childCenter->position().x - child2->position().x);
-    Localsizecontent = std::abs(childCenter->localPosition().x - child2->localPosition().x);
+    // The strip moves in its parent's units (the centre point and the items need not share one).
+    float scale = content && content->Parent() ? std::abs(content->Parent()->lossyScale().x) : 1;
+    Localsizecontent = scale > 0 ? sizecontent / scale : sizecontent;
 }
 
 float Sroll::ScaleAt(float d, float size) {

@@ -24,9 +24,10 @@ class ShopFixture : public BoardFixture {
         return std::chrono::floor<std::chrono::seconds>(t).time_since_epoch().count();
     }
 
-    // A fresh store (with `prepare` run on it), the wall clock at `now`, the play screen started.
+    // A fresh store (with `prepare` run on it), the wall clock at `now`, the play screen started
+    // and (by default) its first deal over.
     template <class Prepare>
-    void Begin(const std::string& now, Prepare prepare, double settle = 1.0) {
+    void Begin(const std::string& now, Prepare prepare, double settle = 3.5) {
         Make();
         rt().store().DeleteAll();
         MarkTutorialDone();

@@ -144,7 +144,7 @@ void Carousel(Object& table, float y, ThemeList& list) {
         // The strip scales its cards itself: no press effect.
         AddButton(
             card, [&list, f] { list.Show(f); }, false);
-        if (i == 2) sroll.child2 = &card;
+        if (i == 2) sroll.child2 = &card;  // beside the centred ALL
     }
     auto arrow = [&](const char* name, float x, const char* label, void (Sroll::*slide)()) {
         Object& b = Node(name, &view, {x, 0}, {84, 120});

@@ -1,0 +1,205 @@
+// The shop panel around the game: where it comes back to (the pause menu, the game-over panel or
+// nothing), what covers it, and the carousel over its theme table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "player/diamonmanager.h"
+#include "shop_fixture.h"
+#include "themes/shoppanel.h"
+#include "themes/sroll.h"
+
+namespace {
+
+// Stands for a panel the shop hides: shown (alpha 1) until its animation is played backwards.
+CanvasGroup& Probe(const std::string& id) {
+    Object& o = NewObject("probe-" + id);
+    auto& g = o.AddComponent<CanvasGroup>();
+    UiAnimation a;
+    a.id = id;
+    a.property = UiAnimation::Property::Fade;
+    a.from = {0, 0, 0};
+    a.to = {1, 0, 0};
+    RegisterAnimation(o, a);
+    return g;
+}
+
+bool Shown(const char* panel) {
+    return Dump::State()["panels"][panel];
+}
+
+TEST_F(ShopFixture, FromTheGameOverPanelItHidesItAndTheChooserAndBringsBackOnlyThePanel) {
+    Begin();
+    CanvasGroup& gameover = Probe("gameover");
+    CanvasGroup& chooser = Probe("choisestyle");
+    ShopPanel::instance->ShopInGameOver = true;  // as the game-over panel does when it shows
+    OpenShop();
+    Wait(0.5);
+    EXPECT_TRUE(Shown("shop"));
+    EXPECT_FLOAT_EQ(gameover.alpha, 0);
+    EXPECT_FLOAT_EQ(chooser.alpha, 0);
+    Tap("shop-close");
+    Wait(1.0);
+    EXPECT_FALSE(Shown("shop"));
+    EXPECT_FLOAT_EQ(gameover.alpha, 1);
+    EXPECT_FLOAT_EQ(chooser.alpha, 0);
+}
+
+TEST_F(ShopFixture, FromThePauseMenuItClosesItAndOpensItAgainOnClosing) {
+    Begin();
+    Tap("settings");
+    Wait(1.0);
+    ASSERT_TRUE(Shown("setting"));
+    OpenShop();
+    Wait(0.5);
+    EXPECT_FALSE(Shown("setting"));
+    EXPECT_TRUE(Shown("shop"));
+    Tap("shop-close");
+    Wait(1.0);
+    EXPECT_FALSE(Shown("shop"));
+    EXPECT_TRUE(Shown("setting"));
+}
+
+TEST_F(ShopFixture, WhileItIsOpenGoingToTheBackgroundOpensNoPauseMenu) {
+    Begin();
+    for (bool shopOpen : {true, false}) {
+        if (shopOpen) OpenShop();
+        rt().Queue({InputEvent::Type::Pause, {}});
+        Wait(0.1);
+        rt().Queue({InputEvent::Type::Resume, {}});
+        Wait(1.0);
+        EXPECT_EQ(Shown("setting"), !shopOpen) << shopOpen;
+        if (shopOpen) {
+            Tap("shop-close");
+            Wait(1.0);
+        }
+    }
+}
+
+TEST_F(ShopFixture, ClosedItTakesNoTapsAndItsButtonIsOffWhileTheCounterIs) {
+    Begin();
+    // Closed, the shop lies faded out over the board: a tap there reaches the board.
+    Object* shop = rt().scene.Find("shop");
+    Object* under = UiInput::HitTest(rt().scene, {0, 0});
+    EXPECT_TRUE(under == nullptr || (under != shop && !under->GetComponentInParent<ShopPanel>()));
+
+    // The lose countdown switches the diamond counter's button off, and the shop's with it.
+    DiamonManager::instance->OpenButton(false);
+    Wait(0.1);
+    Tap("shop-open");
+    Wait(0.5);
+    EXPECT_FALSE(Shown("shop"));
+    DiamonManager::instance->OpenButton(true);
+    Wait(0.1);
+    Tap("diamonds-button");
+    Wait(0.5);
+    EXPECT_TRUE(Shown("shop")) << "the counter opens the shop too";
+}
+
+// ---- the carousel ----
+
+class Carousel : public ShopFixture {
+  protected:
+    void SetUp() override {
+        Begin();
+        OpenShop();
+    }
+    float ScaleOf(const char* card) { return rt().scene.Find(card)->localScale().x; }
+    Button& Arrow(const char* name) { return *rt().scene.Find(name)->GetComponent<Button>(); }
+    // The theme rows the table shows, top first.
+    std::vector<std::string> Rows() {
+        std::vector<std::pair<float, std::string>> rows;
+        for (const char* key : {"meo", "ball", "water", "cho", "among"}) {
+            Object* o = rt().scene.Find(std::string("shop-item-") + key);
+            if (o->activeSelf()) rows.push_back({-o->localPosition().y, key});
+        }
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> out;
+        for (auto& [y, key] : rows)
+            out.push_back(key);
+        return out;
+    }
+    // Presses `name`, moves sideways by `dx` window pixels over six frames; releases when told.
+    void Drag(const char* name, float dx, bool release = true) {
+        Vec2 from = rt().view().ToPixels(rt().scene.Find(name)->WorldRect().center);
+        rt().Queue({InputEvent::Type::PointerDown, from});
+        session().Frame();
+        for (int i = 1; i <= 6; ++i) {
+            at_ = {from.x + dx * static_cast<float>(i) / 6, from.y};
+            rt().Queue({InputEvent::Type::PointerMove, at_});
+            session().Frame();
+        }
+        if (release) Release();
+    }
+    void Release() {
+        rt().Queue({InputEvent::Type::PointerUp, at_});
+        session().Frame();
+    }
+    Vec2 at_;
+    const std::vector<std::string> kAll{"meo", "ball", "water", "cho", "among"};
+};
+
+TEST_F(Carousel, TheArrowsSlideOneCardAndTheCentredCardFiltersTheThemes) {
+    EXPECT_NEAR(ScaleOf("carousel-all"), 1.4f, 1e-4) << "the centre card";
+    EXPECT_NEAR(ScaleOf("carousel-locked"), 1.0f, 1e-4) << "one spacing away";
+    EXPECT_EQ(Rows(), kAll) << "nothing fires before the carousel is armed";
+
+    Tap("carousel-next");
+    Wait(1.0);
+    EXPECT_NEAR(ScaleOf("carousel-locked"), 1.4f, 1e-4);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"water", "cho", "among"}));
+    EXPECT_FALSE(Arrow("carousel-next").interactable);
+    EXPECT_TRUE(Arrow("carousel-back").interactable);
+
+    Tap("carousel-back");
+    Wait(1.0);
+    EXPECT_EQ(Rows(), kAll);
+    EXPECT_TRUE(Arrow("carousel-next").interactable);
+    Tap("carousel-back");
+    Wait(1.0);
+    EXPECT_NEAR(ScaleOf("carousel-owned"), 1.4f, 1e-4);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"meo", "ball"}));
+    EXPECT_FALSE(Arrow("carousel-back").interactable);
+}
+
+TEST_F(Carousel, ASecondPressDuringASlideGoesOnFromItsEndAndNeverPastTheLastCard) {
+    Tap("carousel-back");
+    Wait(0.1);
+    Tap("carousel-next");
+    Wait(0.1);
+    Tap("carousel-next");
+    Wait(0.1);
+    Tap("carousel-next");
+    Wait(1.0);
+    EXPECT_NEAR(ScaleOf("carousel-locked"), 1.4f, 1e-4) << "the strip stops with a card at the centre";
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"water", "cho", "among"}));
+}
+
+TEST_F(Carousel, ADragGrowsTheCardsOnTheWayAndSnapsToTheNearest) {
+    // Half a spacing (505 canvas units is 252.5 window pixels at this size): both cards are half way.
+    Drag("carousel-all", -126.25f, false);
+    EXPECT_NEAR(ScaleOf("carousel-all"), 1.2f, 1e-3);
+    EXPECT_NEAR(ScaleOf("carousel-locked"), 1.2f, 1e-3);
+    Release();
+    Wait(1.0);
+    EXPECT_NEAR(ScaleOf("carousel-all"), 1.4f, 1e-4) << "of two as near, the first is taken";
+    EXPECT_EQ(Rows(), kAll);
+
+    struct Case {
+        float dx;
+        const char* centred;
+        std::vector<std::string> rows;
+    } cases[] = {{-40, "carousel-locked", {"water", "cho", "among"}},  // not far enough: back
+                 {160, "carousel-all", kAll}};
+    for (const Case& c : cases) {
+        Tap("carousel-next");
+        Wait(1.0);
+        Drag("carousel-locked", c.dx);
+        Wait(1.0);
+        EXPECT_NEAR(ScaleOf(c.centred), 1.4f, 1e-4) << c.dx;
+        EXPECT_EQ(Rows(), c.rows) << c.dx;
+    }
+}
+
+}  // namespace
