@@ -14,6 +14,7 @@
 #include "platform/vector.h"
 #include "themes/choisestylesetting.h"
 #include "themes/itemthemesetting.h"
+#include "themes/shoppanel.h"
 #include "themes/sroll.h"
 
 namespace ShopLayout {
@@ -164,6 +165,19 @@ SpriteRef ChoiceMark(Vec2 size) {
     return Once(name, [size] {
         return PlainArt::RoundedRect(size, Color(0, 0, 0, 0), 0.16f, Color::Hex(0xffc94a), 10);
     });
+}
+
+Object& ShopButton(const std::string& name, Object& parent, Vec2 pos) {
+    using namespace Layout;
+    Object& b = Node(name, &parent, pos, {110, 110});
+    AddImage(b, PlainArt::RoundedRect({110, 110}, Color::Hex(0x1b1030, 0.6f), 0.5f), true);
+    AddImage(Node(name + "-icon", &b, {0, 0}, {70, 70}), Icon("1f6d2"));
+    AddButton(b, [] {
+        if (ShopPanel::instance) ShopPanel::instance->OpenShop();
+    });
+    b.AddComponent<CanvasGroup>();
+    b.AddComponent<ButtonLook>().button = b.GetComponent<Button>();
+    return b;
 }
 
 Object& StyleChooser(Object& place) {

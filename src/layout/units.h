@@ -16,8 +16,6 @@
     UNIT(Combo)                  \
     UNIT(Deal)                   \
     UNIT(Settings)               \
-    UNIT(StyleChooser)           \
-    UNIT(Shop)                   \
     UNIT(Countdown)              \
     UNIT(Continue)               \
     UNIT(GameOver)               \
@@ -26,6 +24,8 @@
     UNIT(Skills)                 \
     UNIT(GetItem)                \
     UNIT(Leaderboard)            \
+    UNIT(StyleChooser)           \
+    UNIT(Shop)                   \
     UNIT(GameController)         \
     UNIT(FpsOverlay)
 

@@ -12,38 +12,30 @@
 
 namespace {
 
-// Stands for a panel the shop hides: shown (alpha 1) until its animation is played backwards.
-CanvasGroup& Probe(const std::string& id) {
-    Object& o = NewObject("probe-" + id);
-    auto& g = o.AddComponent<CanvasGroup>();
-    UiAnimation a;
-    a.id = id;
-    a.property = UiAnimation::Property::Fade;
-    a.from = {0, 0, 0};
-    a.to = {1, 0, 0};
-    RegisterAnimation(o, a);
-    return g;
-}
-
 bool Shown(const char* panel) {
     return Dump::State()["panels"][panel];
 }
 
 TEST_F(ShopFixture, FromTheGameOverPanelItHidesItAndTheChooserAndBringsBackOnlyThePanel) {
     Begin();
-    CanvasGroup& gameover = Probe("gameover");
-    CanvasGroup& chooser = Probe("choisestyle");
-    ShopPanel::instance->ShopInGameOver = true;  // as the game-over panel does when it shows
-    OpenShop();
-    Wait(0.5);
+    Gamecontroll::instance->GameOverFull();
+    Wait(1.0);
+    Object* card = rt().scene.Find("gameover-card");
+    auto* chooser = rt().scene.Find("style-chooser")->GetComponent<CanvasGroup>();
+    ASSERT_TRUE(Shown("gameover"));
+    ASSERT_FLOAT_EQ(card->localScale().x, 1);
+    ASSERT_FLOAT_EQ(chooser->alpha, 1) << "the chooser shows under the game-over card";
+
+    Tap("gameover-shop");
+    Wait(1.0);
     EXPECT_TRUE(Shown("shop"));
-    EXPECT_FLOAT_EQ(gameover.alpha, 0);
-    EXPECT_FLOAT_EQ(chooser.alpha, 0);
+    EXPECT_LT(card->localScale().x, 0.5f) << "the game-over card went";
+    EXPECT_FLOAT_EQ(chooser->alpha, 0);
     Tap("shop-close");
     Wait(1.0);
     EXPECT_FALSE(Shown("shop"));
-    EXPECT_FLOAT_EQ(gameover.alpha, 1);
-    EXPECT_FLOAT_EQ(chooser.alpha, 0);
+    EXPECT_FLOAT_EQ(card->localScale().x, 1);
+    EXPECT_FLOAT_EQ(chooser->alpha, 0) << "the chooser does not come back";
 }
 
 TEST_F(ShopFixture, FromThePauseMenuItClosesItAndOpensItAgainOnClosing) {

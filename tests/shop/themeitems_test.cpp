@@ -103,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Shop, KilledPurchase, ::testing::Values(1, 2, 3));
 TEST_F(ShopFixture, VideoThemesCountEveryPaidVideoAndTheirOwnUnlocksThemAtOnce) {
     sdk.rewardedAvailable = true;
     Begin();
-    // Two continues bought with a video elsewhere in the game.
-    BoardEvents::Get().continued.Emit();
-    BoardEvents::Get().continued.Emit();
+    // Two videos paid out elsewhere in the game (a continue, a panel's reward).
+    BoardEvents::Get().rewardedVideoPaid.Emit();
+    BoardEvents::Get().rewardedVideoPaid.Emit();
     OpenShop();
     EXPECT_EQ(ShopState()["items"]["water"]["tag"], "2/3");
 

@@ -1,11 +1,12 @@
 // The game-over panel: the final score, the best score, the level reached and the level reward,
 // collected with the play button or tripled by a rewarded video; the leaderboard and rate buttons.
 //
-// Controls: gameover-collect, gameover-x3, gameover-leaderboard, gameover-rate.
+// Controls: gameover-collect, gameover-x3, gameover-leaderboard, gameover-rate, gameover-shop.
 // Dump: gameover (ScoreText, hightestScoreText, LevelText, gift), diamonaddinfor (the label beside
 // the diamond counter). Dump panels: gameover.
 #include "board/gamecontroll.h"
 #include "layout/art.h"
+#include "layout/shop_layout.h"
 #include "layout/units.h"
 #include "layout/widgets.h"
 #include "platform/dumpregistry.h"
@@ -62,6 +63,7 @@ void BuildGameOver(PlayScreen& s) {
     TextButton("gameover-rate", card, {160, -490}, {280, 100}, "RATE", 44, kGrey, [] {
         if (Panel()) Panel()->Rate();
     });
+    ShopLayout::ShopButton("gameover-shop", card, {-375, 505});
     m.root->SetActive(false);
 
     Object* root = m.root;

@@ -1,6 +1,7 @@
 // The shop: a button beside the diamond counter (the counter opens it too) and a panel over the
 // game with two tables in one scroll view: the themes (a carousel that filters them, then one row
 // per style of the sale table) and the diamonds (the balance and the free reward every two hours).
+// It is the last of the modal layer: it opens over the pause and game-over panels.
 //
 // Controls: shop-open, shop-close, shop-themes, shop-diamonds, shop-free, shop-item-KEY (KEY: meo,
 // ball, water, cho, among), carousel-back, carousel-next, carousel-owned, carousel-all,
@@ -34,18 +35,6 @@ constexpr Color kBlue = Color::Hex(0x3498db);
 
 ShopPanel* Shop() {
     return ShopPanel::instance.get();
-}
-
-// A round hud button with a picture, like the pause button.
-Object& HudButton(const std::string& name, Object& hud, Vec2 pos, SpriteRef icon,
-                  std::function<void()> onClick) {
-    Object& b = Node(name, &hud, pos, {110, 110});
-    AddImage(b, PlainArt::RoundedRect({110, 110}, Color::Hex(0x1b1030, 0.6f), 0.5f), true);
-    AddImage(Node(name + "-icon", &b, {0, 0}, {70, 70}), std::move(icon));
-    AddButton(b, std::move(onClick));
-    b.AddComponent<CanvasGroup>();
-    b.AddComponent<ShopLayout::ButtonLook>().button = b.GetComponent<Button>();
-    return b;
 }
 
 // Three balls of the style, overlapping, with their numbers.
@@ -302,14 +291,14 @@ void BuildShop(PlayScreen& s) {
     shop.DiamonContent = &DiamondTable(view, shop);
     shop.OpenThemmeTable();
 
-    auto open = [] {
-        if (ShopPanel* p = Shop()) p->OpenShop();
-    };
-    Object& button = HudButton("shop-open", *s.hud, {-205, 690}, ShopLayout::Icon("1f6d2"), open);
-    // The diamond counter opens the shop too, and the shop button is off whenever the counter is.
+    Object& button = ShopLayout::ShopButton("shop-open", *s.hud, {-205, 690});
+    // The diamond counter opens the shop too, and the shop button is off whenever the counter is
+    // (during the lose countdown; at game over the panel's own shop button is there).
     if (Object* counter = s.hud->FindChild("diamonds-button"))
         if (auto* b = counter->GetComponent<Button>()) {
-            b->AddListener(open);
+            b->AddListener([] {
+                if (ShopPanel* p = Shop()) p->OpenShop();
+            });
             button.AddComponent<ShopLayout::FollowButton>().leader = b;
         }
 

@@ -1,6 +1,7 @@
 // The settings style chooser, in its place on the modal layer under the pause card (the settings
 // unit may leave a node "style-chooser" for it; otherwise it is made here), shown and hidden with
-// the pause and game-over panels by "choisestyle".
+// the pause and game-over panels by "choisestyle". It comes after those panels, so it lies over
+// their backdrops; only the shop comes later.
 //
 // Controls: style-KEY (KEY: meo, ball, water, cho, among). Dump: chooser {current, locked}.
 #include "layout/shop_layout.h"
@@ -33,7 +34,10 @@ nlohmann::ordered_json ChooserDump() {
 
 void BuildStyleChooser(PlayScreen& s) {
     Object* place = s.modal->FindChild("style-chooser");
-    if (!place) {
+    if (place) {
+        // Over the game-over panel's backdrop, which it shows with.
+        place->SetAsLastSibling();
+    } else {
         place = &Node("style-chooser", s.modal, {0, -700}, {1080, 320});
         place->AddComponent<CanvasGroup>();
         RegisterAnimation(*place,
