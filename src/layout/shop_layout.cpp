@@ -182,28 +182,25 @@ Object& ShopButton(const std::string& name, Object& parent, Vec2 pos) {
 
 Object& StyleChooser(Object& place) {
     using namespace Layout;
-    constexpr Vec2 kCard{1000, 300}, kView{940, 226}, kButton{200, 200};
-    constexpr float kSpacing = 220;
-    Object& card = Node("style-chooser-card", &place, {0, 0}, kCard);
-    AddImage(card, PlainArt::RoundedRect(kCard, Color::Hex(0x2a1a4a, 0.96f), 0.12f, kGold, 6));
-    Text& caption = Label("style-chooser-title", &card, {-240, 118}, {460, 56}, "BALL STYLE", 40, kCaption);
-    caption.align = TextAlign::Left;
-    caption.font = "bold";
-
-    Object& view = Node("style-scroll", &card, {0, -24}, kView);
-    AddImage(view, nullptr, true, Color::Clear());
+    const Vec2 size = place.size();
+    const float side = size.y - 20;  // the buttons are square
+    const float spacing = side + 16;
+    Object& view = Node("style-scroll", &place, {0, 0}, size);
+    AddImage(view, PlainArt::RoundedRect(size, Color::Hex(0x1b1030, 0.45f), 0.2f), true);
     view.AddComponent<RectMask>();
     auto& scroll = view.AddComponent<ScrollView>();
     auto& chooser = view.AddComponent<ChoiseStyleSetting>();
     chooser.scroll = &scroll;
     const auto& sales = Sales();
-    const float width = std::max(kView.x, kSpacing * static_cast<float>(sales.size()) + 20);
-    Object& strip = Node("style-strip", &view, {0, 0}, {width, kView.y});
+    const float width = std::max(size.x, spacing * static_cast<float>(sales.size()) + 16);
+    Object& strip = Node("style-strip", &view, {0, 0}, {width, size.y});
     for (size_t i = 0; i < sales.size(); ++i) {
         const Sale& sale = sales[i];
         const std::string key = ControlKey(sale);
-        Object& b = Node("style-" + key, &strip, {-width / 2 + 10 + kSpacing * (i + 0.5f), 0}, kButton);
-        AddImage(b, PlainArt::RoundedRect(kButton, Color::Hex(0x3a2766), 0.16f), true);
+        const Art::Style style = ArtStyle(sale);
+        Object& b = Node("style-" + key, &strip,
+                         {-width / 2 + 8 + spacing * (static_cast<float>(i) + 0.5f), 0}, {side, side});
+        AddImage(b, PlainArt::RoundedRect({side, side}, Color::Hex(0x3a2766), 0.16f), true);
         auto& item = b.AddComponent<ItemThemeSetting>();
         item.ID = sale.item;
         item.styleKey = sale.styleKey;
@@ -214,24 +211,29 @@ Object& StyleChooser(Object& place) {
             ItemShop::ApplyTheme(item.styleKey);
         });
         press.interactable = false;  // until its style is unlocked
-        Object& ball = Node("style-" + key + "-ball", &b, {0, 20}, {124, 124});
-        AddImage(ball, Art::Ball(ArtStyle(sale), 6));
-        Text& number =
-            AddText(Node("number", &ball, {0, -10}, {124, 70}), "6", 52, Art::NumberColor(ArtStyle(sale), 6));
+        const float ball = side * 0.62f;
+        Object& picture = Node("style-" + key + "-ball", &b, {0, side * 0.1f}, {ball, ball});
+        AddImage(picture, Art::Ball(style, 6));
+        Text& number = AddText(Node("number", &picture, {0, -ball * 0.08f}, {ball, ball * 0.6f}), "6",
+                               ball * 0.42f, Art::NumberColor(style, 6));
         number.font = "bold";
-        number.outlineColor = Art::NumberOutline(ArtStyle(sale), 6);
-        Label("style-" + key + "-name", &b, {0, -70}, {190, 48}, sale.name, 34).font = "bold";
-        Object& mark = Node("style-" + key + "-mark", &b, {0, 0}, kButton);
-        AddImage(mark, ChoiceMark(kButton));
+        number.outlineColor = Art::NumberOutline(style, 6);
+        Label("style-" + key + "-name", &b, {0, -side * 0.36f}, {side - 8, side * 0.22f}, sale.name,
+              side * 0.17f)
+            .font = "bold";
+        Object& mark = Node("style-" + key + "-mark", &b, {0, 0}, {side, side});
+        AddImage(mark, ChoiceMark({side, side}));
         mark.SetActive(false);
         item.ChooseImage = &mark;
-        Object& lock = Node("style-" + key + "-lock", &b, {64, 64}, {64, 64});
+        const float lockSide = side * 0.3f;
+        Object& lock = Node("style-" + key + "-lock", &b,
+                            {side / 2 - lockSide * 0.55f, side / 2 - lockSide * 0.55f}, {lockSide, lockSide});
         AddImage(lock, LockedBadge());
         item.Lockimage = &lock;
         chooser.btnlist.push_back(&b);
     }
     scroll.SetContent(&strip);
-    return card;
+    return view;
 }
 
 void ThemeList::Show(Filter f) {

@@ -40,9 +40,9 @@ SpriteRef ChoiceMark(Vec2 size);                 // the chooser's frame around t
 // A round button with the cart that opens the shop; panels that cover the hud put one on their card.
 Object& ShopButton(const std::string& name, Object& parent, Vec2 pos);
 
-// The settings style chooser, built into `place` (the node the settings panel leaves for it, shown
-// and hidden with the "choisestyle" animation): a card with a horizontal scroll view of one button
-// per style, style-KEY, marked when current and locked until its item is. Returns the card.
+// The settings style chooser, built to fill `place` (the node the settings panel leaves for it): a
+// horizontal scroll view of one square button per style, style-KEY, marked when current and locked
+// until its item is. Returns the scroll view.
 Object& StyleChooser(Object& place);
 
 // ---- components ----

@@ -24,6 +24,8 @@ TEST_P(ChooserPosition, TheStoredStyleIsScrolledToAndMarked) {
         s.SetString("ThemeCho", "ThemeChobuyed");
         s.SetString("ThemeAmong", "ThemeAmongbuyed");
     });
+    Tap("settings");  // the chooser is part of the pause menu
+    Wait(1.0);
     Object* view = rt().scene.Find("style-scroll");
     ASSERT_NE(view, nullptr);
     EXPECT_NEAR(view->GetComponent<ScrollView>()->horizontalNormalizedPosition(), c.position, 1e-4);
@@ -40,16 +42,17 @@ INSTANTIATE_TEST_SUITE_P(Shop, ChooserPosition,
 
 TEST_F(ShopFixture, ALockedStyleTakesNoTapAndUnlocksWhenItsThemeIsBought) {
     Begin("2026-03-10 09:00:00", [](SettingsStore& s) { s.SetFloat("diamon", 800); });
-    EXPECT_EQ(ChooserState()["locked"], nlohmann::ordered_json::array({"water", "cho", "among"}));
     Tap("settings");
     Wait(1.0);
+    EXPECT_EQ(ChooserState()["locked"], nlohmann::ordered_json::array({"water", "cho", "among"}));
     const int loads = rt().screens.loadCount();
     Tap("style-cho");
     Wait(1.0);
     EXPECT_EQ(rt().screens.loadCount(), loads);
     EXPECT_EQ(rt().store().GetString("style"), "meo");
 
-    OpenShop();  // over the pause menu, which closes; it comes back when the shop closes
+    Tap("setting-shop");  // the pause menu closes; it comes back when the shop closes
+    Wait(0.5);
     Tap("shop-item-cho");
     Wait(1.0);
     Tap("shop-close");

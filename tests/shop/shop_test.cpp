@@ -24,7 +24,7 @@ TEST_F(ShopFixture, FromTheGameOverPanelItHidesItAndTheChooserAndBringsBackOnlyT
     auto* chooser = rt().scene.Find("style-chooser")->GetComponent<CanvasGroup>();
     ASSERT_TRUE(Shown("gameover"));
     ASSERT_FLOAT_EQ(card->localScale().x, 1);
-    ASSERT_FLOAT_EQ(chooser->alpha, 1) << "the chooser shows under the game-over card";
+    ASSERT_FLOAT_EQ(chooser->alpha, 1) << "the game-over panel brings the chooser's animation in";
 
     Tap("gameover-shop");
     Wait(1.0);
@@ -43,8 +43,8 @@ TEST_F(ShopFixture, FromThePauseMenuItClosesItAndOpensItAgainOnClosing) {
     Tap("settings");
     Wait(1.0);
     ASSERT_TRUE(Shown("setting"));
-    OpenShop();
-    Wait(0.5);
+    Tap("setting-shop");  // the pause menu's backdrop covers the hud's shop button
+    Wait(1.0);
     EXPECT_FALSE(Shown("setting"));
     EXPECT_TRUE(Shown("shop"));
     Tap("shop-close");

@@ -3,11 +3,12 @@
 // reduce-motion switches, the style chooser's place, the leaderboard and rate buttons and RESUME.
 //
 // Controls: settings (opens it), setting-sound, setting-music, setting-vibrate, setting-motion,
-// setting-styles, setting-leaderboard, setting-rate, setting-close (resumes).
+// setting-shop, style-KEY (the chooser), setting-leaderboard, setting-rate, setting-close (resumes).
 // Dump: setting (what each switch shows: "on", "off" or null). Dump panels: setting.
 #include "board/gamecontroll.h"
 #include "layout/plainart.h"
 #include "layout/settings_art.h"
+#include "layout/shop_layout.h"
 #include "layout/units.h"
 #include "layout/widgets.h"
 #include "platform/dumpregistry.h"
@@ -94,9 +95,10 @@ void BuildSettings(PlayScreen& s) {
     RegisterAnimation(switches,
                       Anim("ballsetting", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f, 0.15f));
 
-    // The style chooser's place; the chooser itself comes with the shop.
+    // The style chooser's place (the StyleChooser unit fills it) and the way to the shop.
     Label("setting-styles-caption", &card, {0, -140}, {800, 80}, "Ball style", 50, kCaption);
-    WaitingButton("setting-styles", card, {0, -250}, {760, 120}, "STYLES");
+    Node("style-chooser", &card, {0, -272}, {800, 176});
+    ShopLayout::ShopButton("setting-shop", card, {-370, 640});
     TextButton("setting-leaderboard", card, {-205, -430}, {390, 120}, "LEADERBOARD", 50, Color::Hex(0x5f6cff),
                [] {
                    if (!SettingPanel::instance) return;

@@ -1,7 +1,5 @@
-// The settings style chooser, in its place on the modal layer under the pause card (the settings
-// unit may leave a node "style-chooser" for it; otherwise it is made here), shown and hidden with
-// the pause and game-over panels by "choisestyle". It comes after those panels, so it lies over
-// their backdrops; only the shop comes later.
+// The style chooser, in the place the settings card leaves for it (a node "style-chooser"; without
+// one it lies at the foot of the screen), faded in and out by "choisestyle".
 //
 // Controls: style-KEY (KEY: meo, ball, water, cho, among). Dump: chooser {current, locked}.
 #include "layout/shop_layout.h"
@@ -34,17 +32,10 @@ nlohmann::ordered_json ChooserDump() {
 
 void BuildStyleChooser(PlayScreen& s) {
     Object* place = s.modal->FindChild("style-chooser");
-    if (place) {
-        // Over the game-over panel's backdrop, which it shows with.
-        place->SetAsLastSibling();
-    } else {
-        place = &Node("style-chooser", s.modal, {0, -700}, {1080, 320});
-        place->AddComponent<CanvasGroup>();
-        RegisterAnimation(*place,
-                          Anim("choisestyle", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
-    }
-    Object& card = ShopLayout::StyleChooser(*place);
-    Chooser() = card.GetComponentInChildren<ChoiseStyleSetting>();
+    if (!place) place = &Node("style-chooser", s.modal, {0, -760}, {1000, 220});
+    place->AddComponent<CanvasGroup>();
+    RegisterAnimation(*place, Anim("choisestyle", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
+    Chooser() = ShopLayout::StyleChooser(*place).GetComponent<ChoiseStyleSetting>();
     Dump::AddMember("chooser", ChooserDump);
 }
 }  // namespace Layout
