@@ -28,14 +28,15 @@ inline constexpr AnimationId kAnimationIds[] = {
     {"congratnogift", "Congratulation"},
     {"gameover", "GameOver"},
     {"gameoverx3", "GameOver"},
-    {"choisestyle", "Settings"},  // the style chooser's place, shown with the pause and game-over panels
+    {"choisestyle",
+     "StyleChooser"},  // the style chooser in the pause menu, played with the game-over panel too
     {"getitempopup", "GetItem"},
     {"leaderboad", "Leaderboard"},
     {"leaderbtn", nullptr},
     {"leaderbtnsetting", "Leaderboard"},
     {"setting", "Settings"},
     {"ballsetting", "Settings"},
-    {"shop", nullptr},
+    {"shop", "Shop"},
     {"ClaimItem1Tab", "Tutorial"},  // the skill unlocks' claim popups
     {"ClaimItem2Tab", "Tutorial"},
 };

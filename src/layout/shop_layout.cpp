@@ -80,25 +80,30 @@ SpriteRef Once(const std::string& name, const std::function<SpriteRef()>& make) 
 }  // namespace
 
 const std::vector<Sale>& Sales() {
-    static const std::vector<Sale> sales = {
-        {"meo", "ThemeMeo", "Animals", ItemShop::Type::free, 0, 0},
-        {"ballnumber", "ThemeBall", "Numbers", ItemShop::Type::free, 0, 1},
-        {"water", "ThemeWater", "Water", ItemShop::Type::video, 3, 2},
-        {"cho", "ThemeCho", "Fruit", ItemShop::Type::diamon, 500, 3},
-        {"among", "ThemeAmong", "Desserts", ItemShop::Type::diamon, 1000, 4},
-    };
+    static const std::vector<Sale> sales = [] {
+        std::vector<Sale> out;
+        for (const Art::StyleRow& r : Art::kStyles) {
+            ItemShop::Type unlock = r.unlock == Art::Unlock::Videos     ? ItemShop::Type::video
+                                    : r.unlock == Art::Unlock::Diamonds ? ItemShop::Type::diamon
+                                                                        : ItemShop::Type::free;
+            out.push_back({r.key, r.item, r.name, unlock, r.cost, r.badge, r.style});
+        }
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Sale& a, const Sale& b) { return a.badge < b.badge; });
+        return out;
+    }();
     return sales;
 }
 
-std::string ControlKey(const Sale& sale) {
-    std::string key = sale.item;
+std::string ControlKey(const std::string& item) {
+    std::string key = item;
     if (key.rfind("Theme", 0) == 0) key.erase(0, 5);
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
     return key;
 }
 
 Art::Style ArtStyle(const Sale& sale) {
-    return Art::StyleFromKey(sale.styleKey);
+    return sale.style;
 }
 
 SpriteRef Icon(const std::string& code) {

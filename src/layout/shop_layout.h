@@ -12,8 +12,9 @@
 
 namespace ShopLayout {
 
-// How one style is sold. The shop's theme table and the chooser have one entry per style, in the
-// order of their equip badges.
+// How one style is sold, from its row of the style table (layout/styletable.h). The shop's theme
+// table and the chooser have one entry per row, in the order of their equip badges, so a style
+// added to the table is in both.
 struct Sale {
     const char* styleKey;  // the style's stored key
     const char* item;      // the unlock record's key; the controls are named after it (ThemeMeo: meo)
@@ -21,10 +22,14 @@ struct Sale {
     ItemShop::Type unlock;
     int cost;  // diamonds for a diamond item, videos for a video item
     int badge;
+    Art::Style style;
 };
 const std::vector<Sale>& Sales();
-// "meo" for "ThemeMeo": the KEY of the controls shop-item-KEY and style-KEY.
-std::string ControlKey(const Sale& sale);
+// "meo" for the item "ThemeMeo": the KEY of the controls shop-item-KEY and style-KEY.
+std::string ControlKey(const std::string& item);
+inline std::string ControlKey(const Sale& sale) {
+    return ControlKey(sale.item);
+}
 Art::Style ArtStyle(const Sale& sale);
 
 // ---- pictures ----

@@ -152,6 +152,5 @@ void ItemShop::ApplyTheme(const std::string& styleKey) {
 }
 
 void ItemShop::RefreshBadges() {
-    if (Stylecontroll* s = Stylecontroll::instance.get())
-        s->ChaneStatus(Stylecontroll::kBadge[size_t(s->type)]);
+    if (Stylecontroll* s = Stylecontroll::instance.get()) s->ChaneStatus(s->facts[size_t(s->type)].badge);
 }

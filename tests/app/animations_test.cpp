@@ -72,8 +72,8 @@ TEST_F(GameFixture, EveryScreenRegistersItsIdsAndEveryFlowPlaysOnlyRegisteredOne
 
     // What an unknown or missing id now looks like.
     RestartAnimation("no-such-id");
-    PlayAnimationBackwards("shop");  // known, but the shop's panel is not built yet
+    PlayAnimationBackwards("leaderbtn");  // known, but nothing on this screen registers it
     EXPECT_EQ(AnimationErrors(),
               (std::vector<std::string>{"UI animation 'no-such-id' is not a known id",
-                                        "UI animation 'shop' is not registered on this screen"}));
+                                        "UI animation 'leaderbtn' is not registered on this screen"}));
 }

@@ -7,6 +7,7 @@
 
 #include "board/boardevents.h"
 #include "layout/shop_layout.h"
+#include "layout/styletable.h"
 #include "shop_fixture.h"
 #include "themes/itemshop.h"
 #include "themes/shoppanel.h"
@@ -41,6 +42,28 @@ TEST_F(ShopFixture, OnTheFirstRunTheFreeThemesAreUnlockedAndTheOthersShowTheirTe
         ASSERT_NE(Badge(r.key), nullptr);
         EXPECT_EQ(Badge(r.key)->sprite, r.badge) << r.key;
     }
+}
+
+TEST_F(ShopFixture, EveryRowOfTheStyleTableIsSoldInTheShopAndChosenInThePauseMenu) {
+    Begin();
+    Tap("settings");
+    Wait(1.0);
+    size_t rows = 0;
+    for (const Art::StyleRow& row : Art::kStyles) {
+        ++rows;
+        const std::string key = ShopLayout::ControlKey(row.item);
+        Object* o = rt().scene.Find("shop-item-" + key);
+        ASSERT_NE(o, nullptr) << row.key;
+        auto* item = o->GetComponent<ItemShop>();
+        EXPECT_EQ(item->ID, row.item);
+        EXPECT_EQ(item->styleKey, row.key);
+        EXPECT_EQ(int(item->styletype), row.badge);
+        EXPECT_EQ(row.unlock == Art::Unlock::Diamonds ? item->Diamon : item->videowatch,
+                  row.unlock == Art::Unlock::Free ? 0 : row.cost)
+            << row.key;
+        EXPECT_NE(rt().scene.Find("style-" + key), nullptr) << row.key;
+    }
+    EXPECT_EQ(ShopState()["items"].size(), rows);
 }
 
 struct BuyCase {
