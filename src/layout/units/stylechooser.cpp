@@ -1,11 +1,12 @@
-// The style chooser, in the place the settings card leaves for it (a node "style-chooser"; without
-// one it lies at the foot of the screen), faded in and out by "choisestyle".
+// The style chooser, in the place the settings card leaves for it (a node "style-chooser"), faded in
+// and out by "choisestyle".
 //
 // Controls: style-KEY (KEY: meo, ball, water, cho, among). Dump: chooser {current, locked}.
 #include "layout/shop_layout.h"
 #include "layout/units.h"
 #include "layout/widgets.h"
 #include "platform/dumpregistry.h"
+#include "platform/log.h"
 #include "themes/choisestylesetting.h"
 #include "themes/itemthemesetting.h"
 
@@ -32,7 +33,10 @@ nlohmann::ordered_json ChooserDump() {
 
 void BuildStyleChooser(PlayScreen& s) {
     Object* place = s.modal->FindChild("style-chooser");
-    if (!place) place = &Node("style-chooser", s.modal, {0, -760}, {1000, 220});
+    if (!place) {
+        LogError("layout: the settings card has no place \"style-chooser\" for the style chooser");
+        return;
+    }
     place->AddComponent<CanvasGroup>();
     RegisterAnimation(*place, Anim("choisestyle", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
     Chooser() = ShopLayout::StyleChooser(*place).GetComponent<ChoiseStyleSetting>();
