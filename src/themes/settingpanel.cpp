@@ -66,7 +66,10 @@ void SettingPanel::LoadStyle() {
 
 void SettingPanel::Show(::Button* sw, bool on) {
     if (!sw) return;
-    if (auto* img = sw->gameObject().GetComponent<Image>()) img->sprite = on ? OnBTN : OffBTN;
+    if (auto* img = sw->gameObject().GetComponent<Image>()) {
+        img->sprite = on ? OnBTN : OffBTN;
+        img->color.a = 1;
+    }
 }
 
 SettingPanel::Shown SettingPanel::Showing(const ::Button* sw) const {

@@ -104,6 +104,8 @@ TEST_F(Settings, SwitchesStorePlayAndShowByWhatIsStored) {
         EXPECT_EQ(store.GetString("musicvalue"), c.musicAfter);
         const ::Button* sw = std::string(c.control) == "setting-sound" ? P().SoundBTN : P().MusicBTN;
         EXPECT_STREQ(Name(P().Showing(sw)), Name(c.shown));
+        EXPECT_EQ(sw->gameObject().GetComponent<Image>()->color.a, c.shown == S::None ? 0 : 1)
+            << "a switch with no value draws nothing rather than a blank picture";
         EXPECT_EQ(Count(Sounds(), "Draw"), c.click ? 1 : 0);
         if (c.musicPlaying) {
             EXPECT_EQ(MusicPlaying(), *c.musicPlaying);

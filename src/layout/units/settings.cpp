@@ -27,7 +27,7 @@ constexpr Vec2 kCardSize{920, 1500};
     Text& t = Label(name + "-caption", &row, {-20, 0}, {500, 100}, caption, 58);
     t.align = TextAlign::Left;
     Object& sw = Node(name, &row, {300, 0}, {180, 96});
-    AddImage(sw, nullptr, true);
+    AddImage(sw, nullptr, true, Color::Clear());  // neither picture until a value is stored
     return &AddButton(sw, [onTap] {
         if (SettingPanel::instance) (SettingPanel::instance.get()->*onTap)();
     });
@@ -118,12 +118,6 @@ void BuildSettings(PlayScreen& s) {
                                  {kCardPos.x, kCardPos.y, 0}, 0.4f, 0, Ease::OutBack));
     RegisterAnimation(*m.root, Anim("setting", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
     m.root->SetActive(false);
-
-    // The style chooser's place ("choisestyle", shown with the pause and the game-over panels); the
-    // chooser itself comes with the theme items.
-    Object& chooser = Node("style-chooser", s.modal, {0, -700}, {1080, 320});
-    chooser.AddComponent<CanvasGroup>();
-    RegisterAnimation(chooser, Anim("choisestyle", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
 
     Dump::AddPanel("setting", [] { return SettingPanel::instance && SettingPanel::instance->_active; });
     Dump::AddMember("setting", [] {
