@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "board/ball.h"
 #include "board/gamecontroll.h"
@@ -121,6 +122,31 @@ TEST_F(Motion_, TheSameGameGivesTheSameBoardAndScoreEitherWay) {
     auto still = PlayTheScript(true);
     EXPECT_EQ(still, moving);
     EXPECT_GT(moving.back().diamonds, 0) << "the chain paid";
+}
+
+// The same on the real executable, from a script: deals, moves and the pause panel.
+TEST(MotionScript, TheSameScriptGivesTheSameDumpsEitherWay) {
+    auto play = [](const char* reduce) {
+        TempDir work;
+        std::ofstream(work.File("s.txt"))
+            << "set tut string tut\nset reducemotion string " << reduce
+            << "\nwait 4.5\ntap column-0\nwait 0.3\ntap column-3\nwait 1\n"
+               "tap deal\nwait 4\ntap settings\nwait 1\ntap setting-close\nwait 1\n"
+               "tap column-1\nwait 0.3\ntap column-2\nwait 1\ntap deal\nwait 4\ndump\n";
+        ExeResult r = RunExe({"--headless", "--ads", "off", "--seed", "3", "--data-dir", work.File("data"),
+                              "--script", work.File("s.txt")},
+                             work.path());
+        EXPECT_EQ(r.code, 0) << r.err;
+        auto dumps = DumpLines(r.out);
+        return dumps.empty() ? nlohmann::json() : dumps.back();
+    };
+    auto moving = play("False"), still = play("True");
+    ASSERT_FALSE(moving.is_null());
+    EXPECT_EQ(still["columns"], moving["columns"]);
+    EXPECT_EQ(still["Score"], moving["Score"]);
+    EXPECT_EQ(still["store"]["diamon"], moving["store"]["diamon"]);
+    EXPECT_EQ(still["setting"]["motion"], "on");
+    EXPECT_EQ(moving["setting"]["motion"], "off");
 }
 
 // The settings card slides in with motion; with reduced motion it stands at its place from the
