@@ -266,7 +266,7 @@ void ButtonLook::Update() {
 
 void FollowButton::Update() {
     auto* own = gameObject().GetComponent<Button>();
-    if (own && leader) own->interactable = leader->interactable;
+    if (Button* l = leader.get(); own && l) own->interactable = l->interactable;
 }
 
 void CarouselArm::OnEndDrag(PointerEvent&) {

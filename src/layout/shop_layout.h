@@ -70,7 +70,7 @@ class ThemeList : public Component {
 // Fades its button's object while the button cannot be pressed.
 class ButtonLook : public Component {
   public:
-    Button* button = nullptr;
+    Ref<Button> button;
     void Update() override;
 };
 
@@ -78,7 +78,7 @@ class ButtonLook : public Component {
 // counter's, which the board switches off during the lose countdown and at game over).
 class FollowButton : public Component {
   public:
-    Button* leader = nullptr;
+    Ref<Button> leader;  // it may go before this one does
     void Update() override;
 };
 
