@@ -43,6 +43,25 @@ HttpRequest FromHttplib(const httplib::Request& req) {
     return r;
 }
 
+// Connections the accept loop has handed over that no worker has begun yet: the library's stop()
+// closes those unanswered, so a stop waits until every one of them has started.
+class CountingPool : public httplib::TaskQueue {
+  public:
+    CountingPool(size_t threads, std::atomic<int>& notStarted) : pool_(threads), notStarted_(notStarted) {}
+    void enqueue(std::function<void()> fn) override {
+        ++notStarted_;
+        pool_.enqueue([this, fn = std::move(fn)] {
+            --notStarted_;
+            fn();
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+  private:
+    httplib::ThreadPool pool_;
+    std::atomic<int>& notStarted_;
+};
+
 }  // namespace
 
 void BlockStopSignals() {
@@ -57,7 +76,8 @@ int Serve(App& app) {
     const Options& options = app.options();
     httplib::Server server;
     int threads = options.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    std::atomic<int> notStarted = 0;  // outlives the pool, which the library deletes in listen
+    server.new_task_queue = [threads, &notStarted] { return new CountingPool(threads, notStarted); };
     server.set_payload_max_length(kMaxBody);
     server.set_read_timeout(options.clientTimeoutSeconds, 0);
     server.set_write_timeout(options.clientTimeoutSeconds, 0);
@@ -154,6 +174,12 @@ int Serve(App& app) {
         // stop() only takes effect once the loop runs; it may not have started yet.
         while (!server.is_running() && !loopDone)
             std::this_thread::yield();
+        // Requests already accepted are in flight: let each one reach its worker (bounded, so a
+        // flood cannot hold the exit), and give the last one a moment to begin reading.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (notStarted > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         server.stop();
     });
     bool ok = server.listen_after_bind();
