@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdlib>
 #include <map>
 
 #include "layout/styletable.h"
@@ -108,6 +109,13 @@ bool Convert(const Declared& d, CommandLine& cl, std::string* error) {
     if (auto v = d.Given("--ads")) {
         if (*v != "off" && *v != "local") return fail("--ads needs off or local, not '" + *v + "'");
         cl.adsOff = *v == "off";
+    }
+    // The environment gives the default, so a test run can keep every game off a real server.
+    if (const char* env = std::getenv("TUMBLOO_SERVER"); env && *env) {
+        std::string why;
+        auto base = Net::ParseServerUrl(env, &why);
+        if (!base) return fail("TUMBLOO_SERVER: " + why);
+        cl.server = *base;
     }
     if (auto v = d.Given("--server")) {
         auto base = Net::ParseServerUrl(*v, error);

@@ -1,6 +1,10 @@
 // --server: which addresses the game accepts and how it keeps them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "app/cli.h"
 #include "platform/net/serverurl.h"
 
@@ -33,8 +37,44 @@ TEST(ServerUrl, UnusableAddressesAreRefusedWithAReason) {
     }
 }
 
+// Sets TUMBLOO_SERVER (or clears it, for null) for one scope; CTest sets it for every test.
+class ServerEnv {
+  public:
+    explicit ServerEnv(const char* value) {
+        if (const char* was = std::getenv("TUMBLOO_SERVER")) saved_ = was;
+        if (value)
+            setenv("TUMBLOO_SERVER", value, 1);
+        else
+            unsetenv("TUMBLOO_SERVER");
+    }
+    ~ServerEnv() {
+        if (saved_)
+            setenv("TUMBLOO_SERVER", saved_->c_str(), 1);
+        else
+            unsetenv("TUMBLOO_SERVER");
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+TEST(ServerUrl, TheEnvironmentGivesTheDefaultAndTheOptionWins) {
+    std::string error;
+    ServerEnv env("http://127.0.0.1:9/");
+    auto fromEnv = ParseCommandLine({}, &error);
+    ASSERT_TRUE(fromEnv) << error;
+    EXPECT_EQ(fromEnv->server, "http://127.0.0.1:9");
+    auto given = ParseCommandLine({"--server", "http://10.1.2.3:9000"}, &error);
+    ASSERT_TRUE(given) << error;
+    EXPECT_EQ(given->server, "http://10.1.2.3:9000");
+    ServerEnv bad("ftp://x");
+    EXPECT_FALSE(ParseCommandLine({}, &error));
+    EXPECT_NE(error.find("TUMBLOO_SERVER"), std::string::npos) << error;
+}
+
 TEST(ServerUrl, TheCommandLineTakesItWithALocalDefault) {
     std::string error;
+    ServerEnv none(nullptr);
     auto plain = ParseCommandLine({}, &error);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->server, Net::kDefaultServer);
