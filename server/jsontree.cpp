@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "tumbloo_types/jsondepth.h"
+
 namespace Server {
 
 std::optional<std::vector<std::string>> SplitDbPath(const std::string& path, std::string* error) {
@@ -32,27 +34,9 @@ std::optional<std::vector<std::string>> SplitDbPath(const std::string& path, std
 }
 
 std::optional<nlohmann::json> ParseBounded(const std::string& text, std::string* error) {
-    // Counting brackets before parsing keeps a deeply nested body from costing stack in the parser.
-    size_t depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) {
-                *error = "JSON nested deeper than " + std::to_string(kMaxJsonDepth);
-                return std::nullopt;
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
+    if (Json::NestedDeeperThan(text, kMaxJsonDepth)) {
+        *error = "JSON nested deeper than " + std::to_string(kMaxJsonDepth);
+        return std::nullopt;
     }
     auto value = nlohmann::json::parse(text, nullptr, false);
     if (value.is_discarded()) {

@@ -7,6 +7,7 @@
 #include "board/ball.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
+#include "platform/replay.h"
 #include "platform/runtime.h"
 #include "screens/tutorialpanel.h"
 #include "skills/itemcontroller.h"
@@ -81,8 +82,12 @@ void AutoPlayer::EndByLimit() {
     // The restart reloads the play screen a frame or more later; until then it is the old game.
     ended_ = game_;
     game_.reset();
-    // A fresh game for the next one: the same restart a player would reach from the game over.
-    if (Gamecontroll::instance) Gamecontroll::instance->Restart();
+    // A fresh game for the next one: the same restart a player would reach from the game over. No
+    // tap does it, so the replay log is told.
+    if (Gamecontroll::instance) {
+        Replay::Current().Operation("restart");
+        Gamecontroll::instance->Restart();
+    }
 }
 
 bool AutoPlayer::UseASkill() {

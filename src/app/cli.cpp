@@ -45,6 +45,9 @@ struct Declared {
         Value("--ads", "off|local",
               "advertisements: none ever ready, or the built-in test advertiser (default)");
         Value("--server", "URL", "tumbloo-server for the online parts (default http://127.0.0.1:8787)");
+        Value("--replay", "FILE",
+              "play a replay log (from replays/ in the data folder); with --headless, print the final dump");
+        Value("--replay-speed", "1|4|max", "how fast the window plays a replay (space changes it)");
         app.add_flag("--debug-keys", flags.debugKeys,
                      "keypad Enter clears every stored value (testing only)");
         // Unknown words are reported with the game's own message, below.
@@ -122,6 +125,14 @@ bool Convert(const Declared& d, CommandLine& cl, std::string* error) {
         if (!base) return false;
         cl.server = *base;
     }
+    if (auto v = d.Given("--replay")) cl.replay = *v;
+    if (auto v = d.Given("--replay-speed")) {
+        if (*v != "1" && *v != "4" && *v != "max")
+            return fail("--replay-speed needs 1, 4 or max, not '" + *v + "'");
+        cl.replaySpeed = *v == "max" ? 0 : std::stoi(*v);
+    }
+    if (!cl.replay.empty() && (cl.autoplay || !cl.script.empty()))
+        return fail("--replay cannot be combined with --script or --autoplay");
     if (cl.autoplay && !cl.script.empty()) return fail("--autoplay and --script cannot be combined");
     if (!cl.script.empty() && !cl.headless) return fail("--script needs --headless");
     return true;

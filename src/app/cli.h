@@ -22,6 +22,8 @@ struct CommandLine {
     std::string strategy = "greedy";
     std::string style;                             // stored under "style" before the play screen is made
     std::string server = "http://127.0.0.1:8787";  // tumbloo-server, without a trailing '/'
+    std::string replay;                            // a replay log to play instead of a game
+    int replaySpeed = 1;                           // 1, 4, or 0 for as fast as the machine goes
 };
 
 // Parses argv (without the program name). On a bad option returns nothing and sets `error`.

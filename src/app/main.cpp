@@ -7,6 +7,7 @@
 
 #include "app/autoplay.h"
 #include "app/cli.h"
+#include "app/replayview.h"
 #include "app/script.h"
 #include "app/session.h"
 #include "layout/sounds.h"
@@ -29,6 +30,7 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started, Services
     so.seed = cl.seedGiven ? cl.seed : 1;
     uint32_t so_seed = so.seed;
     so.headless = true;
+    so.recordReplays = true;
     so.screenW = cl.windowW;
     so.screenH = cl.windowH;
     so.fpsOverlay = cl.fpsOverlay;
@@ -111,6 +113,7 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
     so.dataDir = cl.dataDir;
     so.seed = cl.seedGiven ? cl.seed : static_cast<uint32_t>(SteadyClock::now().time_since_epoch().count());
     so.headless = false;
+    so.recordReplays = true;
     WindowSize size = window.Size();
     so.screenW = size.w;
     so.screenH = size.h;
@@ -174,6 +177,22 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
     }
     return 0;
 }
+
+int RunReplayWindow(const CommandLine& cl) {
+    SdlWindow window;
+    std::string error;
+    if (!window.Open(cl.windowW, cl.windowH, "Tumbloo replay", &error)) {
+        std::cerr << "tumbloo: cannot open the window: " << error << "\n";
+        return 1;
+    }
+    Replay::Window w;
+    w.renderer = window.renderer();
+    w.screenshot = cl.screenshot;
+    w.poll = [&window](std::vector<InputEvent>& events) { window.PollEvents(events); };
+    w.seconds = [] { return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count(); };
+    w.sleep = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
+    return Replay::PlayInWindow(cl.replay, cl.replaySpeed, w, std::cerr);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,7 +214,21 @@ int main(int argc, char** argv) {
         std::cerr << "tumbloo: cannot use the data folder '" << dataDir << "': " << dirError << "\n";
         return 1;
     }
-    Log::Init(Files::Join(dataDir, "tumbloo.log"), cl->headless ? Log::Level::Warning : Log::Level::Info);
+    // A replay in the window keeps the game's chatter in the log file.
+    Log::Init(Files::Join(dataDir, "tumbloo.log"),
+              cl->headless || !cl->replay.empty() ? Log::Level::Warning : Log::Level::Info);
+    if (!cl->replay.empty()) {
+        if (!cl->headless) return RunReplayWindow(*cl);
+        std::unique_ptr<SdlRenderer> renderer;
+        if (!cl->screenshot.empty()) {
+            renderer = SdlRenderer::CreateSoftware(&error);
+            if (!renderer) {
+                std::cerr << "tumbloo: no drawing back end: " << error << "\n";
+                return 1;
+            }
+        }
+        return Replay::PlayHeadless(cl->replay, std::cout, std::cerr, renderer.get(), cl->screenshot);
+    }
     KorvanePlay::Bridge::BridgeController::debugKeys() = cl->debugKeys;
     LocalServices::Options lo;
     lo.dataDir = dataDir;

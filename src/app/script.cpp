@@ -27,21 +27,6 @@ bool ParseInt(const std::string& s, int* v) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
-bool KeyByName(const std::string& name, Key* k) {
-    static const std::pair<const char*, Key> kKeys[] = {{"keypad-enter", Key::KeypadEnter},
-                                                        {"a", Key::A},
-                                                        {"escape", Key::Escape},
-                                                        {"space", Key::Space},
-                                                        {"f1", Key::F1},
-                                                        {"return", Key::Return},
-                                                        {"backspace", Key::Backspace}};
-    for (auto& [n, key] : kKeys)
-        if (name == n) {
-            *k = key;
-            return true;
-        }
-    return false;
-}
 // A safe file name: one path component, no way out of the data folder.
 bool SafeFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -78,7 +63,7 @@ std::string Check(ScriptLine& line, const std::string& raw) {
     } else if (c == "tap") {
         if (n != 1) return "tap needs one control name";
     } else if (c == "key") {
-        if (n != 1 || !KeyByName(a[0], &k))
+        if (n != 1 || !KeyFromName(a[0], &k))
             return "key needs one of keypad-enter, a, escape, space, f1, return, backspace";
     } else if (c == "pause" || c == "resume" || c == "dump" || c == "sync") {
         if (n != 0) return c + " takes no argument";
@@ -215,7 +200,7 @@ bool ScriptRunner::Execute(const ScriptLine& l, ScriptError* error) {
         if (!TapNamed(session_, l.args[0])) return bad("no control named '" + l.args[0] + "'");
     } else if (c == "key") {
         Key k = Key::Other;
-        KeyByName(l.args[0], &k);
+        KeyFromName(l.args[0], &k);
         InputEvent e{InputEvent::Type::Key, {}};
         e.key = k;
         rt.Queue(e);
@@ -254,7 +239,10 @@ bool ScriptRunner::Execute(const ScriptLine& l, ScriptError* error) {
         if (!s) return bad("no slider named '" + l.args[0] + "'");
         if (!s->interactable || !s->IsActiveAndEnabled())
             return bad("slider '" + l.args[0] + "' is not usable now");
-        s->SetFraction(static_cast<float>(l.amount));
+        InputEvent e{InputEvent::Type::Slide, {}};
+        e.control = l.args[0];
+        e.value = static_cast<float>(l.amount);
+        rt.Queue(e);
         session_.Frame();
     } else if (c == "type") {
         Object* o = named();
@@ -262,7 +250,10 @@ bool ScriptRunner::Execute(const ScriptLine& l, ScriptError* error) {
         if (!f) return bad("no text field named '" + l.args[0] + "'");
         if (!f->interactable || !f->IsActiveAndEnabled())
             return bad("text field '" + l.args[0] + "' is not usable now");
-        f->Type(l.rest);
+        InputEvent e{InputEvent::Type::TypeInto, {}};
+        e.control = l.args[0];
+        e.text = l.rest;
+        rt.Queue(e);
         session_.Frame();
     } else if (c == "drag") {
         Object* o = named();

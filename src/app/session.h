@@ -2,11 +2,16 @@
 // Used by the executable, the headless script runner, the tests and the benchmarks.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/runtime.h"
 #include "platform/services.h"
+
+namespace Replay {
+class Recorder;
+}
 
 struct SessionOptions {
     std::string dataDir;
@@ -15,10 +20,14 @@ struct SessionOptions {
     int screenW = 540, screenH = 960;
     bool fpsOverlay = false;
     std::unique_ptr<AudioDevice> audio;  // default: recording
-    // Default: headless, a wall clock that moves with the frames (from the system time at start);
-    // in the window, the system clock.
+    // Default: a wall clock that moves with the frames, from the system time at start; in the window
+    // it is set to the system time again whenever the two are more than a second apart (so a replay,
+    // which sees each setting, reads the same clock frame by frame).
     std::unique_ptr<Clock> clock;
     Services* services = nullptr;  // installed for the session's life; default: what is installed
+    // Keep a replay log of every game in the data folder's replays/ (the executable does).
+    bool recordReplays = false;
+    std::unique_ptr<SettingsStore> store;  // default: "settings.db" in the data folder
 };
 
 class Session {
@@ -40,14 +49,27 @@ class Session {
     // Sets the wall clock the game reads (headless only); it goes on moving with the frames,
     // in the background or not. False when the session reads another clock.
     bool SetWallClock(Clock::TimePoint t);
+    // The frame clock as it stands: the time it was last set to and the frame seconds since.
+    struct WallClockState {
+        Clock::TimePoint base{};
+        double seconds = 0;
+    };
+    WallClockState wallClock() const { return {clockBase_, clockSeconds_}; }
+    // Puts the frame clock back where a replay log says it stood (false without a frame clock).
+    bool RestoreWallClock(WallClockState state);
+    // The system clock the window follows; replaceable for tests.
+    std::function<Clock::TimePoint()> systemNow;
 
   private:
     void Step(double dt);
+    void SetFrameClock();
     FakeClock* frameClock_ = nullptr;
+    bool followSystem_ = false;
     Clock::TimePoint clockBase_{};
     double clockSeconds_ = 0;
     std::unique_ptr<ScopedServices> services_;
     std::unique_ptr<Runtime> rt_;
+    std::unique_ptr<Replay::Recorder> recorder_;
     bool started_ = false;
     double debt_ = 0;
 };

@@ -20,6 +20,13 @@ const char* KindName(Kind k) {
     return "";
 }
 
+bool IsAdvertisement(const Object& o) {
+    const Object* root = &o;
+    while (root->Parent())
+        root = root->Parent();
+    return root->name == "AdsCanvas";
+}
+
 // ---- LocalAds ----
 
 void LocalAds::SetClientSideCallbacks(bool on) {
@@ -125,8 +132,22 @@ void LocalAds::Open(Kind kind) {
 }
 
 void LocalAds::PressClose() {
-    if (showing_ == Kind::None) return;
+    if (showing_ == Kind::None || closing_) return;
     if (showing_ == Kind::Interstitial && shownFor_ < kInterstitialCloseAfter) return;
+    // The app hears of it as it would from an SDK's own screen: in the next frame's input step, in
+    // order with everything else from outside (and so a replay can deliver it at the same moment).
+    closing_ = true;
+    InputEvent e{InputEvent::Type::Call, {}};
+    Ref<LocalAds> self(this);
+    e.call = [self] {
+        if (self) self->Closed();
+    };
+    RT().Queue(e);
+}
+
+void LocalAds::Closed() {
+    closing_ = false;
+    if (showing_ == Kind::None) return;
     Kind closed = showing_;
     showing_ = Kind::None;
     Present();
@@ -156,7 +177,8 @@ void LocalAds::Update() {
 
     if (showing_ != Kind::None) {
         shownFor_ += dt;
-        if (showing_ == Kind::Rewarded && !rewardGranted_ && shownFor_ >= kRewardedLength) {
+        // A video closed early pays nothing, even if it would have ended before the app heard of the close.
+        if (showing_ == Kind::Rewarded && !rewardGranted_ && !closing_ && shownFor_ >= kRewardedLength) {
             rewardGranted_ = true;
             if (listener_) listener_->OnRewardedVideoEnded();
             if (listener_) listener_->OnRewardedVideoRewarded(Placement{});

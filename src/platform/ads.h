@@ -30,6 +30,10 @@ struct Placement {
 enum class Kind { None, Interstitial, Rewarded };
 const char* KindName(Kind k);  // "interstitial", "rewarded" or "" for None
 
+// Part of the test advertisements' own screen (what a press there does is the advertisement's
+// business, not the game's).
+bool IsAdvertisement(const Object& o);
+
 enum class BannerSize { Banner };  // the standard 320 x 50 banner
 enum class BannerPosition { Bottom };
 
@@ -168,6 +172,7 @@ class LocalAds : public Component, public Sdk {
     void InterstitialArrived();
     void RewardedArrived();
     void Open(Kind kind);
+    void Closed();   // the close reaches the app
     void Present();  // makes the canvas match the state
     void Build();    // the canvas from scratch, as the newest root
     void Refresh();  // texts, fills and buttons of the current canvas
@@ -180,6 +185,7 @@ class LocalAds : public Component, public Sdk {
     Kind showing_ = Kind::None;
     float shownFor_ = 0;
     bool rewardGranted_ = false;
+    bool closing_ = false;  // the close was pressed; the app hears of it next frame
 
     Ref<Object> canvas_;
     Kind builtKind_ = Kind::None;

@@ -369,6 +369,12 @@ void PhysicsWorld::Step() {
     Deliver();
 }
 
+void PhysicsWorld::ResetIfEmpty() {
+    if (!impl_->bodies.empty() || !impl_->colliders.empty()) return;
+    impl_ = std::make_unique<Impl>(gravity_);
+    accumulator_ = 0;
+}
+
 void PhysicsWorld::Advance(float dt) {
     accumulator_ += dt;
     // A hair of slack so a frame of exactly 1/60 s always takes exactly one step.

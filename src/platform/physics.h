@@ -102,6 +102,9 @@ class PhysicsWorld {
     void Advance(float dt);
     void Step();
     int stepsTaken() const { return steps_; }
+    // With no body or collider left, starts over with a new world: what Box2D keeps between bodies
+    // (its proxy tree, its pools) would otherwise make a new screen play differently after an old one.
+    void ResetIfEmpty();
     Vec2 gravity() const { return gravity_; }
 
     struct Impl;

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/replay.h"
 #include "platform/services.h"
 
 namespace {
@@ -92,10 +93,16 @@ void Screens::Load(int index) {
 void Screens::LoadNow(int index) {
     if (index < 0 || index >= count()) return;
     requested_ = -1;
-    Scene& scene = RT().scene;
+    Runtime& rt = RT();
+    Scene& scene = rt.scene;
     scene.DestroyScreenObjects();
     current_ = screens_[index].name;
     ++loads_;
+    // A screen starts from the same state however the run got here, so a game played after others
+    // plays the same as one replayed on its own: an empty physics world, and the generator re-seeded.
+    rt.physics.ResetIfEmpty();
+    rt.random.InitState(Runtime::ScreenSeed(rt.seed(), loads_));
+    Replay::Current().ScreenBuilding(rt, index);
     scene.Build(screens_[index].build);
 }
 
@@ -131,13 +138,22 @@ void Screens::EndOfFrame() {
 
 // ---- Runtime ----
 
+uint32_t Runtime::ScreenSeed(uint32_t seed, int loads) {
+    // splitmix32 of the two: neighbouring seeds and builds give unrelated streams.
+    uint32_t z = seed + 0x9e3779b9u * static_cast<uint32_t>(loads);
+    z = (z ^ (z >> 16)) * 0x85ebca6bu;
+    z = (z ^ (z >> 13)) * 0xc2b2ae35u;
+    return z ^ (z >> 16);
+}
+
 Runtime::Runtime(Options options)
     : random(options.seed),
       screenW(options.screenW),
       screenH(options.screenH),
       headless(options.headless),
       dataDir_(options.dataDir),
-      cacheDir_(options.cacheDir) {
+      cacheDir_(options.cacheDir),
+      seed_(options.seed) {
     previous_ = g_current;
     g_current = this;
     std::string err;
@@ -192,16 +208,21 @@ void Runtime::DispatchInput() {
     keysDown_.clear();
     std::vector<InputEvent> events;
     events.swap(events_);
-    for (const InputEvent& e : events) {
+    Replay::Journal& journal = Replay::Current();
+    for (InputEvent& e : events) {
+        const bool pointer = e.type == InputEvent::Type::PointerDown ||
+                             e.type == InputEvent::Type::PointerUp || e.type == InputEvent::Type::PointerMove;
+        if (pointer && !e.canvas) e.canvas = view().ToCanvas(e.pixel);
+        journal.Dispatching(*this, e);
         switch (e.type) {
             case InputEvent::Type::PointerDown:
-                ui.PointerDown(scene, view().ToCanvas(e.pixel));
+                ui.PointerDown(scene, *e.canvas);
                 break;
             case InputEvent::Type::PointerUp:
-                ui.PointerUp(scene, view().ToCanvas(e.pixel));
+                ui.PointerUp(scene, *e.canvas);
                 break;
             case InputEvent::Type::PointerMove:
-                ui.PointerMove(scene, view().ToCanvas(e.pixel));
+                ui.PointerMove(scene, *e.canvas);
                 break;
             case InputEvent::Type::Key:
                 // While a text field is being edited the keys are its own.
@@ -223,7 +244,19 @@ void Runtime::DispatchInput() {
             case InputEvent::Type::Quit:
                 quit_ = true;
                 break;
+            case InputEvent::Type::Slide:
+                if (Object* o = scene.Find(e.control))
+                    if (Slider* s = o->GetComponentInChildren<Slider>()) s->SetFraction(e.value);
+                break;
+            case InputEvent::Type::TypeInto:
+                if (Object* o = scene.Find(e.control))
+                    if (InputField* f = o->GetComponentInChildren<InputField>()) f->Type(e.text);
+                break;
+            case InputEvent::Type::Call:
+                if (e.call) e.call();
+                break;
         }
+        journal.Dispatched(*this, e);
     }
 }
 
@@ -240,6 +273,7 @@ DrawList Runtime::BuildFrame() {
 }
 
 void Runtime::Frame(double dt) {
+    Replay::Current().FrameStarting(*this);
     inFrame_ = true;
     time.frameCount++;
     time.unscaledDeltaTime = static_cast<float>(dt);
@@ -268,6 +302,7 @@ void Runtime::Frame(double dt) {
         endHooks_[i].second();
     scene.FlushDestroyed();
     audio_->Advance(dt);
+    Replay::Current().FrameEnded(*this);
     inFrame_ = false;
     screens.EndOfFrame();
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,32 @@
 #include "platform/ui.h"
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerUp, PointerMove, Key, Text, Pause, Resume, Resize, Quit };
+    // Slide and TypeInto work a named control directly (the script's slide and type lines); Call is
+    // something from outside the game delivered in input order (an advertisement closing).
+    enum class Type {
+        PointerDown,
+        PointerUp,
+        PointerMove,
+        Key,
+        Text,
+        Pause,
+        Resume,
+        Resize,
+        Quit,
+        Slide,
+        TypeInto,
+        Call
+    };
     Type type;
     Vec2 pixel;  // pointer position in window pixels
     Key key = Key::Other;
-    std::string text{};         // Text: typed characters, UTF-8
+    std::string text{};         // Text: typed characters, UTF-8; TypeInto: the text entered
     int width = 0, height = 0;  // Resize
+    std::string control{};      // Slide, TypeInto: the control's name
+    float value = 0;            // Slide: 0 to 1 of its range
+    std::function<void()> call{};
+    // Canvas position, set as the event is dispatched (from `pixel`, or given directly).
+    std::optional<Vec2> canvas{};
 };
 
 class AsyncLoad {
@@ -71,6 +92,8 @@ class Screens {
     void Update();
     void EndOfFrame();
     int count() const { return static_cast<int>(screens_.size()); }
+    // A replay takes up a game where its run of the app stood.
+    void SetLoadCount(int loads) { loads_ = loads; }
 
   private:
     struct Entry {
@@ -118,6 +141,9 @@ class Runtime {
     enum class Hold : unsigned { Background = 1, Advertisement = 2 };
     void HoldGameTime(Hold why, bool hold);
     bool gameTimeHeld() const { return holds_ != 0; }
+    bool held(Hold why) const { return (holds_ & static_cast<unsigned>(why)) != 0; }
+    unsigned holds() const { return holds_; }
+    void SetHolds(unsigned holds) { holds_ = holds; }
     // Sends the pause or resume callback to every active component (as the frame's input step does)
     // and holds game time for `why` while paused.
     void SendPause(bool pause, Hold why = Hold::Background);
@@ -126,6 +152,11 @@ class Runtime {
     // In the background (the pause callback said true), until it comes back.
     bool appPaused() const { return (holds_ & static_cast<unsigned>(Hold::Background)) != 0; }
     bool quitRequested() const { return quit_; }
+    // Inside Frame(): a screen built now is built at the start of the frame, not between two.
+    bool inFrame() const { return inFrame_; }
+    // The run's seed; every screen built re-seeds the shared generator from it and the build's number.
+    uint32_t seed() const { return seed_; }
+    static uint32_t ScreenSeed(uint32_t seed, int loads);
     void RequestQuit() { quit_ = true; }
 
     void SetRenderer(Renderer* r) { renderer_ = r; }
@@ -170,6 +201,7 @@ class Runtime {
     bool quit_ = false;
     bool inFrame_ = false;
     unsigned holds_ = 0;
+    uint32_t seed_ = 1;
     friend class Screens;
 };
 

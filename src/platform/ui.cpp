@@ -105,6 +105,33 @@ bool UiInput::EditKey(Key key) {
     return true;
 }
 
+namespace {
+constexpr std::pair<Key, const char*> kKeyNames[] = {
+    {Key::KeypadEnter, "keypad-enter"},
+    {Key::A, "a"},
+    {Key::Escape, "escape"},
+    {Key::Space, "space"},
+    {Key::F1, "f1"},
+    {Key::Backspace, "backspace"},
+    {Key::Return, "return"},
+};
+}  // namespace
+
+const char* KeyName(Key key) {
+    for (auto& [k, name] : kKeyNames)
+        if (k == key) return name;
+    return "other";
+}
+
+bool KeyFromName(const std::string& name, Key* key) {
+    for (auto& [k, n] : kKeyNames)
+        if (name == n) {
+            *key = k;
+            return true;
+        }
+    return false;
+}
+
 CanvasView CanvasView::Compute(int screenW, int screenH, const CanvasScaler* scaler) {
     CanvasView v;
     v.screenW = std::max(1, screenW);
@@ -180,6 +207,10 @@ Object* UiInput::HitTest(const Scene& scene, Vec2 canvasPos) {
     for (Object* r : scene.Roots())
         Walk(*r, canvasPos, hit);
     return hit;
+}
+
+Object* UiInput::PressTarget(const Scene& scene, Vec2 canvasPos) {
+    return Handler(HitTest(scene, canvasPos));
 }
 
 void UiInput::PointerDown(Scene& scene, Vec2 canvasPos) {

@@ -157,6 +157,10 @@ class Gui {
 
 // Keys pressed during the current frame.
 enum class Key { KeypadEnter, A, Escape, Space, F1, Backspace, Return, Other };
+// "keypad-enter", "a", "escape", "space", "f1", "backspace", "return" ("other" for the rest).
+const char* KeyName(Key key);
+// False for a name that is none of the above.
+bool KeyFromName(const std::string& name, Key* key);
 
 // Pointer dispatch: the topmost raycast target under the pointer gets the press.
 class UiInput {
@@ -171,6 +175,11 @@ class UiInput {
     void TypeText(const std::string& text);
     bool EditKey(Key key);
     void Focus(InputField* field) { focused_ = field; }
+    // The control that holds the pointer since its press, or null.
+    Object* pressed() const { return pressed_.get(); }
+    // The control a press at `canvasPos` would go to (the hit object or its nearest parent with
+    // pointer handlers), or null.
+    static Object* PressTarget(const Scene& scene, Vec2 canvasPos);
     InputField* focusedField() const { return focused_.get(); }
 
     // How far (canvas units) a press moves before it becomes a drag.

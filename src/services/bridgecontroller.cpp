@@ -2,6 +2,7 @@
 
 #include "platform/analytics.h"
 #include "platform/log.h"
+#include "platform/replay.h"
 #include "platform/services.h"
 #include "services/communitycontroller.h"
 #include "services/ironcontroller.h"
@@ -35,24 +36,39 @@ void BridgeController::TrackingDataGame(const std::string& index) {
     Services::Current().Attribution().LogEvent(index);
 }
 
+int BridgeController::levelconditional() const {
+    // A remote setting may change it under the game: the replay log keeps what the deals saw.
+    return Replay::Current().Ask("levelconditional", [] { return Prefs::GetInt("levelconditional"); });
+}
+
+// Advertisements come from outside the game: the replay log keeps what each request gave.
 // Without an advertising controller nothing is ever shown: the close action runs at once.
 bool BridgeController::ShowIntersitialAd(Action onClosed) {
     LogInfo("=====ShowIntersitialAd=====");
-    if (IronController::instance) return IronController::instance->ShowIntersitial(std::move(onClosed));
-    if (onClosed) onClosed();
-    return false;
+    return Replay::Current().ShowAd(
+        ReplayLog::AdKind::Interstitial, {}, std::move(onClosed), [](Action, Action closed) {
+            if (IronController::instance) return IronController::instance->ShowIntersitial(std::move(closed));
+            if (closed) closed();
+            return false;
+        });
 }
 
 bool BridgeController::ShowRewardedAd(Action onRewarded, Action onClosed) {
     LogInfo("=====ShowRewardedAd=====");
-    if (IronController::instance)
-        return IronController::instance->ShowRewarded(std::move(onRewarded), std::move(onClosed));
-    if (onClosed) onClosed();
-    return false;
+    return Replay::Current().ShowAd(ReplayLog::AdKind::Rewarded, std::move(onRewarded), std::move(onClosed),
+                                    [](Action rewarded, Action closed) {
+                                        if (IronController::instance)
+                                            return IronController::instance->ShowRewarded(std::move(rewarded),
+                                                                                          std::move(closed));
+                                        if (closed) closed();
+                                        return false;
+                                    });
 }
 
 bool BridgeController::IsRewardedAdAvailable() {
-    return IronController::instance && IronController::instance->IsRewardVideoAvailable();
+    return Replay::Current().Ask("rewarded-ready", [] {
+        return IronController::instance && IronController::instance->IsRewardVideoAvailable() ? 1 : 0;
+    }) != 0;
 }
 
 void BridgeController::ShowBannerAd() {

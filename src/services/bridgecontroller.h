@@ -14,7 +14,7 @@ class BridgeController : public Component {
     static Ref<BridgeController> instance;
     using Action = std::function<void()>;
 
-    int levelconditional() const { return Prefs::GetInt("levelconditional"); }
+    int levelconditional() const;
     void levelconditional(int v) { Prefs::SetInt("levelconditional", v); }
 
     // Keypad Enter clears the whole store; only when the game was started with --debug-keys.

@@ -48,6 +48,11 @@ class AdsFixture : public GameFixture {
     BridgeController& Bridge() { return *BridgeController::instance; }
     nlohmann::ordered_json Ads() { return Dump::State()["ads"]; }
     Ads::LocalAds& Local() { return *IronController::instance->gameObject().GetComponent<Ads::LocalAds>(); }
+    // The app hears of the close in the next frame's input step, as it would from an SDK's own screen.
+    void CloseAd() {
+        Tap("ad-close");
+        session().Frame();
+    }
 
     Ads::ScriptedAds sdk;
 };
@@ -267,7 +272,7 @@ TEST_F(AdsFixture, LocalAdvertisementPausesTheAppWhileItCoversIt) {
         EXPECT_EQ(Ads()["showing"], c.name);
         EXPECT_EQ(logRef->pauses, std::vector<bool>{true}) << c.name;
         Wait(c.watch);
-        Tap("ad-close");
+        CloseAd();
         EXPECT_EQ(logRef->pauses, (std::vector<bool>{true, false})) << c.name;
         EXPECT_TRUE(Ads()["showing"].is_null()) << c.name;
         EXPECT_EQ(n.closed, 1) << c.name;
@@ -288,7 +293,7 @@ TEST_F(AdsFixture, LocalInterstitialCannotBeClosedBeforeTwoSeconds) {
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(Ads()["showing"], "interstitial");
     Wait(0.9);
-    Tap("ad-close");
+    CloseAd();
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(Ads()["showing"].is_null());
 }
@@ -308,7 +313,7 @@ TEST_F(AdsFixture, LocalRewardedVideoPaysOnlyWhenWatchedToItsEnd) {
         // Like a real one it stays up after its end until the player closes it.
         EXPECT_EQ(Ads()["showing"], "rewarded") << c.watch;
         EXPECT_EQ(n.rewarded + n.closed, 0) << c.watch;
-        Tap("ad-close");
+        CloseAd();
         EXPECT_EQ(n.rewarded, c.expect.rewarded) << c.watch;
         EXPECT_EQ(n.closed, c.expect.closed) << c.watch;
         // The next video loads by itself.
@@ -369,7 +374,7 @@ TEST_F(AdsFixture, DealWithAnInterstitialReadyShowsItThenDealsWhenClosed) {
     EXPECT_EQ(dealt(), 0);
     EXPECT_EQ(Columns(), std::vector<std::vector<int>>(5));
 
-    Tap("ad-close");
+    CloseAd();
     EXPECT_TRUE(Ads()["showing"].is_null());
     Wait(3);
     EXPECT_EQ(dealt(), 15);  // an empty board gets three rows

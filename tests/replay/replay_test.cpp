@@ -1,0 +1,263 @@
+// Recording a game and playing it back: a replay ends where the game ended, frame for frame; a log
+// that was changed stops at the frame where it stops being possible; a game killed and taken up
+// again continues its log and still replays.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/autoplay.h"
+#include "app/dump.h"
+#include "app/replayplayer.h"
+#include "app/replayrecorder.h"
+#include "app/script.h"
+#include "board/gamecontroll.h"
+#include "platform/files.h"
+#include "player/datacontroll.h"
+#include "services/ironcontroller.h"
+#include "support/fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+using ReplayLog::Kind;
+
+// What a replay cannot show: the advertising SDK's own state, and the sounds (a dump takes them).
+nlohmann::ordered_json Comparable(nlohmann::ordered_json dump) {
+    dump.erase("ads");
+    dump.erase("sounds");
+    return dump;
+}
+
+class ReplayFixture : public ::testing::Test {
+  protected:
+    Session& Open(const std::string& dir, uint32_t seed = 7) {
+        session_.reset();
+        SessionOptions o;
+        o.services = &services_;
+        o.dataDir = dir;
+        o.seed = seed;
+        o.recordReplays = true;
+        session_ = std::make_unique<Session>(std::move(o));
+        return *session_;
+    }
+    Session& Open(uint32_t seed = 7) { return Open(dir_.path(), seed); }
+    // Plays script lines as the executable does: leading settings, the loader, then the rest.
+    void Play(const std::string& script, bool start = true) {
+        std::vector<ScriptLine> lines;
+        ScriptError error;
+        ASSERT_TRUE(ParseScript(script, &lines, &error)) << error.Text();
+        ScriptRunner runner(*session_, out_);
+        size_t first = 0;
+        ASSERT_TRUE(runner.ApplyLeading(lines, &first, &error)) << error.Text();
+        if (start) session_->Start();
+        ASSERT_TRUE(runner.Run(lines, first, &error)) << error.Text();
+    }
+    void Tap(const std::string& name) { ASSERT_TRUE(TapNamed(*session_, name)) << name; }
+    void Wait(double s) { session_->Advance(s); }
+    // The logs in replays/, oldest first.
+    std::vector<std::string> Logs(const std::string& dir) const {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dir + "/replays"))
+            if (e.path().extension() == ".replay") out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::vector<std::string> Logs() const { return Logs(dir_.path()); }
+    static ReplayLog::Log Read(const std::string& path) {
+        std::string error;
+        auto log = ReplayLog::Parse(Files::ReadAll(path).value_or(""), &error);
+        EXPECT_TRUE(log) << path << ": " << error;
+        return log.value_or(ReplayLog::Log{});
+    }
+    // Plays `log` to its end; the final dump is kept.
+    std::unique_ptr<Replay::Player> Replay(ReplayLog::Log log) {
+        auto player = std::make_unique<Replay::Player>(std::move(log));
+        player->Run();
+        if (player->session()) replayDump_ = Comparable(Dump::State());
+        return player;
+    }
+
+    TempDir dir_;
+    ScriptedServices services_;
+    std::unique_ptr<Session> session_;
+    std::ostringstream out_;
+    nlohmann::ordered_json replayDump_;
+};
+
+// A game with moves, deals, and a pause that opens the settings panel.
+const std::string kSettings = "set tut string tut\nset soundvalue string true\n";
+const std::string kMoves = R"(wait 4
+tap column-0
+wait 0.4
+tap column-1
+wait 1
+tap deal
+wait 3.2
+tap column-2
+wait 0.3
+tap column-0
+wait 1.5
+pause
+wait 2
+resume
+tap setting-close
+wait 1
+tap column-4
+wait 0.2
+tap column-3
+wait 2
+)";
+const std::string kScriptedGame = kSettings + kMoves;
+
+}  // namespace
+
+TEST_F(ReplayFixture, AScriptedGameReplaysToItsOwnFinalStateFrameForFrame) {
+    struct Case {
+        const char* name;
+        bool interstitials;  // the remote settings let an interstitial show at every deal
+    } cases[] = {{"no advertisement ready", false}, {"interstitials at the deals", true}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        services_.localAds = c.interstitials;
+        Open(dir.path(), 5);
+        // The remote settings as they stood when the game began.
+        Play(kSettings +
+             (c.interstitials ? "set TimeShowAdDefault float 0\nset OpenAdsOnAwake int 1\n" : "") +
+             "wait 1\n");
+        if (c.interstitials) KorvanePlayMobileAds::IronController::instance->SetAdsData(0, 1);
+        Play(kMoves + (c.interstitials ? "tap deal\nwait 2.5\ntap ad-close\nwait 3\n" : ""), false);
+        auto live = Comparable(Dump::State());
+        int64_t frames = session_->rt().time.frameCount;
+        session_.reset();
+
+        auto logs = Logs(dir.path());
+        ASSERT_EQ(logs.size(), 1u) << c.name;
+        ReplayLog::Log log = Read(logs[0]);
+        EXPECT_EQ(log.version, Replay::Version());
+        ASSERT_EQ(log.segments.size(), 1u);
+        EXPECT_EQ(log.segments[0].end.frame, frames) << c.name;
+        if (c.interstitials) {
+            int shown = 0;
+            for (auto& r : log.segments[0].records)
+                shown += r.kind == Kind::Show && r.flag;
+            EXPECT_GE(shown, 1) << c.name << ": an interstitial was shown and logged";
+        }
+        auto player = Replay(log);
+        EXPECT_FALSE(player->failed()) << c.name << ": frame " << player->failFrame() << ": "
+                                       << (player->failed() ? player->failure() : "");
+        EXPECT_TRUE(player->finished());
+        EXPECT_EQ(replayDump_, live) << c.name;
+    }
+}
+
+TEST_F(ReplayFixture, TheBotsGamesReplayToExactlyTheirScores) {
+    services_.localAds = true;  // the continue offer's video is watched to its end, then closed
+    Open(11);
+    session_->Start();
+    AutoPlayer bot(*session_, AutoPlayer::Strategy::Greedy, 11);
+    while (!bot.finished(3))
+        bot.Step();
+    session_.reset();
+
+    auto logs = Logs();
+    ASSERT_GE(logs.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const AutoPlayer::GameStats& game = bot.games()[i];
+        auto player = Replay(Read(logs[i]));
+        ASSERT_FALSE(player->failed())
+            << "game " << i << ": frame " << player->failFrame() << ": " << player->failure();
+        EXPECT_EQ(player->figures().score, game.score) << "game " << i;
+        EXPECT_EQ(player->figures().level, game.level) << "game " << i;
+        EXPECT_EQ(player->figures().maxBallID, game.maxBallID) << "game " << i;
+        EXPECT_EQ(player->over(), game.end == "gameover") << "game " << i;
+    }
+}
+
+TEST_F(ReplayFixture, AChangedLogStopsAtTheFrameWhereItStopsBeingPossible) {
+    Open(5);
+    Play(kScriptedGame);
+    session_.reset();
+    const ReplayLog::Log original = Read(Logs()[0]);
+    const auto& records = original.segments[0].records;
+    // The first press on column 1, and its release.
+    size_t press = 0;
+    while (press < records.size() &&
+           !(records[press].kind == Kind::Down && records[press].name == "column-1"))
+        ++press;
+    ASSERT_LT(press + 1, records.size());
+    const int64_t tapFrame = records[press].frame;
+    size_t check = 0;
+    while (records[check].kind != Kind::Check || records[check].frame < tapFrame + 30)
+        ++check;
+    // The first frame the tap changed the game in.
+    int64_t changedAt = 0;
+    for (const auto& r : records)
+        if (!changedAt && r.kind == Kind::Check && r.frame >= tapFrame) changedAt = r.frame;
+
+    struct Case {
+        const char* name;
+        std::function<void(ReplayLog::Segment&)> change;
+        int64_t frame;  // where it must stop; -1: anywhere
+    } cases[] = {
+        {"a tap moved to another column",
+         [&](ReplayLog::Segment& s) { s.records[press].x += 420, s.records[press + 1].x += 420; }, tapFrame},
+        {"a tap made later",
+         [&](ReplayLog::Segment& s) {
+             s.records[press].frame += 1, s.records[press + 1].frame += 1;
+             // Kept in order with what follows in the same frame.
+             std::stable_sort(s.records.begin(), s.records.end(),
+                              [](const auto& a, const auto& b) { return a.frame < b.frame; });
+         },
+         changedAt},
+        {"a tap added",
+         [&](ReplayLog::Segment& s) {
+             ReplayLog::Record down = records[press], up = records[press + 1];
+             down.frame = up.frame = s.end.frame - 20;
+             auto at = std::find_if(s.records.begin(), s.records.end(),
+                                    [&](const auto& r) { return r.frame > down.frame; });
+             s.records.insert(s.records.insert(at, up), down);
+         },
+         -1},
+        {"a score one higher", [](ReplayLog::Segment& s) { s.end.score += 1; },
+         original.segments[0].end.frame},
+        {"a state the game never reached", [&](ReplayLog::Segment& s) { s.records[check].digest ^= 1; },
+         records[check].frame},
+        {"an interstitial shown that was not",
+         [](ReplayLog::Segment& s) {
+             for (auto& r : s.records) {
+                 if (r.kind == Kind::Show) r.flag = true, r.held = true, r.outcome = ReplayLog::Outcome::None;
+             }
+         },
+         -1},
+    };
+    for (const auto& c : cases) {
+        ReplayLog::Log changed = original;
+        c.change(changed.segments[0]);
+        // Through the text, as a server would get it.
+        std::string error;
+        auto parsed = ReplayLog::Parse(ReplayLog::Write(changed), &error);
+        ASSERT_TRUE(parsed) << c.name << ": " << error;
+        auto player = Replay(*parsed);
+        ASSERT_TRUE(player->failed()) << c.name;
+        if (c.frame >= 0) {
+            EXPECT_EQ(player->failFrame(), c.frame) << c.name << ": " << player->failure();
+        }
+    }
+    // Unchanged, it plays through.
+    EXPECT_FALSE(Replay(original)->failed());
+}
+
+TEST_F(ReplayFixture, ALogOfAnotherVersionIsRefusedWithAClearMessage) {
+    Open(5);
+    Play("set tut string tut\nwait 5\ntap deal\nwait 3\n");
+    session_.reset();
+    std::string text = Files::ReadAll(Logs()[0]).value();
+    std::string error;
+    EXPECT_TRUE(Replay::Player::Open(text, false, &error)) << error;
+    text.replace(text.find(Replay::Version()), std::string(Replay::Version()).size(), "0.0.1");
+    EXPECT_FALSE(Replay::Player::Open(text, false, &error));
+    EXPECT_NE(error.find("recorded by Tumbloo 0.0.1"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string("this is Tumbloo ") + Replay::Version()), std::string::npos) << error;
+}
