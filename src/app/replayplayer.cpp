@@ -187,6 +187,7 @@ void Player::Begin(size_t index) {
     requests_.clear();
     downs_.clear();
     digestKnown_ = false;
+    boardPending_ = false;
     boards_.clear();
     over_ = false;
     for (const ReplayLog::Record& r : seg.records) {
@@ -387,7 +388,10 @@ void Player::FrameEnded(Runtime& rt) {
         Fail(f, "the log's game changes here; the replay's does not");
         checks_.pop_front();
     }
-    if (changed && DataControll::BoardSettled()) {
+    // The board as the file would get it: once it settles after a change.
+    boardPending_ = boardPending_ || changed;
+    if (boardPending_ && DataControll::BoardSettled()) {
+        boardPending_ = false;
         auto picture = DataControll::BoardPicture();
         if (boards_.empty() || boards_.back() != picture) boards_.push_back(std::move(picture));
         // The file may lag the board by the writes still on their way (a write and the one after).

@@ -114,6 +114,7 @@ class Player : public Journal {
     bool digestKnown_ = false;
     uint32_t digest_ = 0;
     std::deque<std::vector<DataBall>> boards_;  // the last boards the run would have saved
+    bool boardPending_ = false;
     Figures figures_;
     bool over_ = false;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "app/autoplay.h"
@@ -13,6 +14,7 @@
 #include "app/replayplayer.h"
 #include "app/replayrecorder.h"
 #include "app/script.h"
+#include "board/savedboard.h"
 #include "board/gamecontroll.h"
 #include "platform/files.h"
 #include "player/datacontroll.h"
@@ -260,4 +262,109 @@ TEST_F(ReplayFixture, ALogOfAnotherVersionIsRefusedWithAClearMessage) {
     EXPECT_FALSE(Replay::Player::Open(text, false, &error));
     EXPECT_NE(error.find("recorded by Tumbloo 0.0.1"), std::string::npos) << error;
     EXPECT_NE(error.find(std::string("this is Tumbloo ") + Replay::Version()), std::string::npos) << error;
+}
+
+namespace {
+// Copies what is on the disk of a running game, as a kill would leave it: the settings (with their
+// write-ahead log), the saved board, the replays.
+void CopyDisk(const std::string& from, const std::string& to) {
+    for (auto& e : fs::directory_iterator(from)) {
+        std::string name = e.path().filename().string();
+        if (name == "cache" || name == "tumbloo.log") continue;
+        fs::copy(e.path(), fs::path(to) / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+}
+}  // namespace
+
+TEST_F(ReplayFixture, AGameKilledAndTakenUpAgainContinuesItsLogAndStillReplays) {
+    struct Case {
+        const char* name;
+        // What the disk holds when the app opens again, changed after the copy.
+        std::function<void(const std::string& dir, const std::string& earlierBoard)> change;
+        bool verifies;
+    } cases[] = {
+        {"as the kill left it", [](const std::string&, const std::string&) {}, true},
+        {"its board file one save behind",
+         [](const std::string& dir, const std::string& earlier) {
+             std::ofstream(dir + "/" + SavedBoard::kFileName) << earlier;
+         },
+         true},
+        {"a board the game never had",
+         [](const std::string& dir, const std::string&) {
+             std::ofstream(dir + "/" + SavedBoard::kFileName)
+                 << R"({"balls":[{"IDBall":1,"IDColum":0,"IDrow":1}]})";
+         },
+         false},
+        {"diamonds added while it was closed",
+         [](const std::string& dir, const std::string&) {
+             auto store = SettingsStore::Open(dir + "/settings.db");
+             store->SetFloat("diamon", 5000);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TempDir first, second;
+        Open(first.path(), 5);
+        Play(kSettings + "wait 4\ntap column-0\nwait 0.4\ntap column-1\nwait 1\ntap deal\n");
+        // Frame by frame until the deal has landed, keeping the board file's versions.
+        std::string board, earlier;
+        for (int i = 0; i < 4 * 60; ++i) {
+            session_->Frame();
+            DataControll::instance->WaitForBoardFile();
+            std::string now = Files::ReadAll(first.File(SavedBoard::kFileName)).value_or("");
+            if (now != board) earlier = board, board = now;
+        }
+        ASSERT_EQ(session_->rt().store().GetString("Playagain"), "true");
+        CopyDisk(first.path(), second.path());
+        session_.reset();
+        c.change(second.path(), earlier);
+
+        Open(second.path(), 9);  // the app opens again, with another seed
+        Play("wait 2\ntap column-2\nwait 0.4\ntap column-3\nwait 2\n");
+        auto live = Comparable(Dump::State());
+        Replay::Figures figures = Replay::CurrentFigures();
+        session_.reset();
+
+        auto logs = Logs(second.path());
+        ASSERT_EQ(logs.size(), 1u) << c.name << ": the game went on in its own log";
+        ReplayLog::Log log = Read(logs[0]);
+        ASSERT_EQ(log.segments.size(), 2u) << c.name;
+        EXPECT_TRUE(log.segments[1].start.resumed);
+        auto player = Replay(log);
+        if (c.verifies) {
+            EXPECT_FALSE(player->failed()) << c.name << ": frame " << player->failFrame() << ": "
+                                           << (player->failed() ? player->failure() : "");
+            EXPECT_EQ(player->figures().score, figures.score) << c.name;
+            EXPECT_EQ(replayDump_, live) << c.name;
+        } else {
+            ASSERT_TRUE(player->failed()) << c.name;
+            EXPECT_EQ(player->failFrame(), log.segments[1].start.frame + 1) << c.name;
+            EXPECT_NE(player->failure().find("does not follow the one before"), std::string::npos)
+                << player->failure();
+        }
+    }
+}
+
+TEST_F(ReplayFixture, TheLastFiftyGamesAndEveryBestAreKept) {
+    // Sixty older games, every tenth of them a best.
+    fs::create_directories(dir_.File("replays"));
+    for (int i = 0; i < 60; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "20200101-0000%02d-001%s.replay", i, i % 10 == 0 ? "-best" : "");
+        std::ofstream(dir_.File("replays/") + name) << "old";
+    }
+    Open(5);
+    Play(kSettings + "wait 4\n");
+    auto logs = Logs();
+    std::set<std::string> kept;
+    for (auto& l : logs)
+        kept.insert(fs::path(l).filename().string());
+    // The new game and the 49 newest old ones, and the older bests (00, 10).
+    EXPECT_EQ(kept.size(), 52u);
+    EXPECT_TRUE(kept.count("20200101-000000-001-best.replay"));
+    EXPECT_TRUE(kept.count("20200101-000010-001-best.replay"));
+    EXPECT_FALSE(kept.count("20200101-000001-001.replay"));
+    EXPECT_TRUE(kept.count("20200101-000011-001.replay"));
+    EXPECT_EQ(fs::path(logs.back()).filename().string().substr(0, 2), "20");
+    EXPECT_EQ(Files::ReadAll(dir_.File("replays/current")).value_or("").find(".replay") != std::string::npos, true);
 }
