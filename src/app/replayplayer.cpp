@@ -187,8 +187,10 @@ void Player::Begin(size_t index) {
     requests_.clear();
     downs_.clear();
     digestKnown_ = false;
-    boardPending_ = false;
-    boards_.clear();
+    saved_.clear();
+    savedLoads_ = -1;
+    savedCount_ = 0;
+    onDisk_.clear();
     over_ = false;
     for (const ReplayLog::Record& r : seg.records) {
         if (ReplayLog::IsInput(r.kind) || r.kind == Kind::Clock)
@@ -199,6 +201,8 @@ void Player::Begin(size_t index) {
             asks_[r.name].push_back(&r);
         else if (r.kind == Kind::Check)
             checks_.push_back(&r);
+        else if (r.kind == Kind::Saved)
+            onDisk_.push_back(&r);
     }
     if (st.inFrame) {
         // Built at the start of the next frame, as the run did.
@@ -225,11 +229,14 @@ bool Player::CatchUp(const ReplayLog::Segment& next) {
         if (auto key = FirstDifference(Snapshot(rt.store()), next.start.store))
             return "its setting \"" + *key + "\" is not as the run before left it";
         if (!next.start.resumed) return std::nullopt;
-        bool known = false;
-        for (const auto& b : boards_)
-            known = known || (found && *found == b);
-        if (!known && !(boards_.empty() && !found))
-            return std::string("its saved board is none the run before saved");
+        // The file was written in the background: it holds the board the log last saw there or a
+        // later one (before any, what the run began with).
+        bool known =
+            saved_.empty() && (found ? Seg().start.board && *found == SavedBoard::Read(*Seg().start.board)
+                                     : !Seg().start.board);
+        for (const auto& b : saved_)
+            known = known || (found && *found == b.picture);
+        if (!known) return std::string("its saved board is none the run before saved");
         return std::nullopt;
     };
     catchingUp_ = true;
@@ -388,15 +395,21 @@ void Player::FrameEnded(Runtime& rt) {
         Fail(f, "the log's game changes here; the replay's does not");
         checks_.pop_front();
     }
-    // The board as the file would get it: once it settles after a change.
-    boardPending_ = boardPending_ || changed;
-    if (boardPending_ && DataControll::BoardSettled()) {
-        boardPending_ = false;
-        auto picture = DataControll::BoardPicture();
-        if (boards_.empty() || boards_.back() != picture) boards_.push_back(std::move(picture));
-        // The file may lag the board by the writes still on their way (a write and the one after).
-        while (boards_.size() > 3)
-            boards_.pop_front();
+    // The boards handed to the file, and which of them the log says it held.
+    if (DataControll* data = DataControll::instance.get()) {
+        const int loads = rt.screens.loadCount();
+        if (loads != savedLoads_) savedLoads_ = loads, savedCount_ = 0;
+        while (savedCount_ < data->boardWrites())
+            saved_.push_back({loads, ++savedCount_, DataControll::BoardPicture()});
+    }
+    for (; !onDisk_.empty() && onDisk_.front()->frame == f; onDisk_.pop_front()) {
+        const long long n = onDisk_.front()->value;
+        if (n > savedCount_) {
+            Fail(f, "the log says the board file held a board the game had not saved");
+            break;
+        }
+        while (saved_.size() > 1 && (saved_.front().loads != savedLoads_ || saved_.front().n < n))
+            saved_.pop_front();
     }
     if (!over_) {
         figures_ = CurrentFigures();
@@ -425,6 +438,13 @@ int Player::Ask(const char* topic, const std::function<int()>& live) {
 bool Player::ShowAd(ReplayLog::AdKind kind, Action onRewarded, Action onClosed, const AdRequest&) {
     Runtime& rt = session_->rt();
     const int64_t f = rt.time.frameCount;
+    if (shows_.empty() && Seg().cut && next_ >= inputs_.size()) {
+        // The log was cut by a kill while this request was answered: it was on screen (holding the
+        // game) when the app went. What the app left on disk shows no more of the game.
+        requests_.push_back({std::move(onRewarded), std::move(onClosed)});
+        rt.SendPause(true, Hold::Advertisement);
+        return true;
+    }
     if (shows_.empty() || shows_.front()->frame != f || shows_.front()->ad != kind) {
         // Past the log nothing more is shown; the game goes on as without an advertisement.
         if (!catchingUp_)

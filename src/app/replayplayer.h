@@ -113,8 +113,16 @@ class Player : public Journal {
 
     bool digestKnown_ = false;
     uint32_t digest_ = 0;
-    std::deque<std::vector<DataBall>> boards_;  // the last boards the run would have saved
-    bool boardPending_ = false;
+    // The boards the run handed to the board file, from the one the log last saw on disk.
+    struct Saved {
+        int loads;    // of the play screen that saved it
+        long long n;  // its number among that screen's saves
+        std::vector<DataBall> picture;
+    };
+    std::deque<Saved> saved_;
+    int savedLoads_ = -1;
+    long long savedCount_ = 0;
+    std::deque<const ReplayLog::Record*> onDisk_;
     Figures figures_;
     bool over_ = false;
 };

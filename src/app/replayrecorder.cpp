@@ -15,6 +15,7 @@
 #include "platform/ads.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "player/datacontroll.h"
 
 namespace Replay {
 
@@ -137,6 +138,8 @@ void Recorder::StartSegment(Runtime& rt) {
     requests_ = 0;
     inCall_ = false;
     lastEndFrame_ = -1;
+    onDisk_ = 0;
+    onDiskLoads_ = 0;
     open_ = true;
     built_ = true;
     Rewrite();
@@ -282,9 +285,7 @@ void Recorder::Dispatching(Runtime& rt, const InputEvent& e) {
     if (e.type == InputEvent::Type::Call) {
         inCall_ = true;
         callHeld_ = rt.held(Hold::Advertisement);
-        callKind_.reset();
-        callOutcome_ = ReplayLog::Outcome::None;
-        callRequest_ = 0;
+        callRecorded_ = false;
         return;
     }
     std::string handler;
@@ -309,17 +310,22 @@ void Recorder::Dispatching(Runtime& rt, const InputEvent& e) {
 void Recorder::Dispatched(Runtime& rt, const InputEvent& e) {
     if (!open_ || e.type != InputEvent::Type::Call || !inCall_) return;
     inCall_ = false;
-    bool holdOff = callHeld_ && !rt.held(Hold::Advertisement);
-    if (!callKind_ && !holdOff) return;
+    // A close that ran no action of the game still gave game time back.
+    if (!callRecorded_ && callHeld_ && !rt.held(Hold::Advertisement))
+        CallRecord(rt, ReplayLog::AdKind::Interstitial, ReplayLog::Outcome::None, 0);
+}
+
+void Recorder::CallRecord(Runtime& rt, ReplayLog::AdKind kind, ReplayLog::Outcome outcome, int64_t request) {
+    callRecorded_ = true;
     ReplayLog::Record r;
     r.frame = rt.time.frameCount;
     r.kind = Kind::Ad;
-    r.ad = callKind_.value_or(ReplayLog::AdKind::Interstitial);
-    r.outcome = callOutcome_;
-    r.flag = holdOff;
-    r.count = callRequest_;
+    r.ad = kind;
+    r.outcome = outcome;
+    r.flag = callHeld_ && !rt.held(Hold::Advertisement);
+    r.count = request;
     Add(std::move(r));
-    Flush();
+    Flush();  // before the game's action runs
 }
 
 void Recorder::UpdateEnd(Runtime& rt) {
@@ -345,6 +351,18 @@ void Recorder::FrameEnded(Runtime& rt) {
         c.kind = Kind::Check;
         c.digest = digest;
         Add(std::move(c));
+    }
+    // Which board the file holds (it is written in the background): a run taken up again after a
+    // kill must have found that one or a later one.
+    long long disk = DataControll::instance ? DataControll::instance->boardOnDisk() : 0;
+    if (disk > 0 && (disk != onDisk_ || rt.screens.loadCount() != onDiskLoads_)) {
+        onDisk_ = disk;
+        onDiskLoads_ = rt.screens.loadCount();
+        ReplayLog::Record sv;
+        sv.frame = rt.time.frameCount;
+        sv.kind = Kind::Saved;
+        sv.value = disk;
+        Add(std::move(sv));
     }
     UpdateEnd(rt);
     MarkBest();
@@ -434,10 +452,8 @@ void Recorder::Outcome(ReplayLog::AdKind kind, ReplayLog::Outcome outcome, int64
         shows_.back().outcome = outcome;  // the request answered at once
         return;
     }
-    if (inCall_) {
-        callKind_ = kind;
-        callOutcome_ = outcome;
-        callRequest_ = request;
+    if (inCall_ && !callRecorded_) {
+        CallRecord(session_.rt(), kind, outcome, request);
         return;
     }
     Runtime& rt = session_.rt();

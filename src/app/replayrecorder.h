@@ -74,6 +74,8 @@ class Recorder : public Journal {
     void Add(ReplayLog::Record r);
     // The outcome of the `request`-th advertisement request reached the game.
     void Outcome(ReplayLog::AdKind kind, ReplayLog::Outcome outcome, int64_t request);
+    // The record of an advertisement's close delivered by an outside call.
+    void CallRecord(Runtime& rt, ReplayLog::AdKind kind, ReplayLog::Outcome outcome, int64_t request);
     void UpdateEnd(Runtime& rt);
     void AppendEnd();
     void Flush();
@@ -109,10 +111,10 @@ class Recorder : public Journal {
     int64_t requests_ = 0;  // advertisement requests in this run
     bool inCall_ = false;
     bool callHeld_ = false;
-    std::optional<ReplayLog::AdKind> callKind_;
-    ReplayLog::Outcome callOutcome_ = ReplayLog::Outcome::None;
-    int64_t callRequest_ = 0;
+    bool callRecorded_ = false;
     bool warnedElsewhere_ = false;
+    long long onDisk_ = 0;  // the board file's board, as last written down
+    int onDiskLoads_ = 0;
 };
 
 }  // namespace Replay

@@ -184,8 +184,10 @@ void LeaderboadPanel::CreateScoreLeader() {
                 }
                 ShowPicture(row->sttImage, i == 0 ? Khung1 : Khung2);
                 SetText(row->SttText, std::to_string(i + 1));
+                // Drawn apart from the game's generator: what the list holds comes from outside and
+                // must not change the deals that follow (a replay sees no list).
                 std::string name = record.name.empty()
-                                       ? "Player " + std::to_string(Rand().Range(100000, 999999))
+                                       ? "Player " + std::to_string(nameDraws_.Range(100000, 999999))
                                        : record.name;
                 ShowName(row->Nametext, name);
                 SetText(row->Scoretext, std::to_string(record.score));

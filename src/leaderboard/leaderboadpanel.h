@@ -101,4 +101,5 @@ class LeaderboadPanel : public Component {
     std::pair<std::string, SpriteRef> FlagOf(const std::string& country) const;
     // The facade answered this build: there is a cache (else the game has not been online yet).
     bool answered_ = false;
+    Random nameDraws_{RT().seed()};  // names for nameless rows
 };

@@ -26,6 +26,7 @@ void BackgroundFileWriter::Submit(std::function<std::string()> make) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pending_ = std::move(make);
+        pendingNumber_ = ++submitted_;
     }
     wake_.notify_one();
 }
@@ -45,6 +46,11 @@ long long BackgroundFileWriter::failures() const {
     return failures_;
 }
 
+long long BackgroundFileWriter::onDisk() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return onDisk_;
+}
+
 void BackgroundFileWriter::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -52,6 +58,7 @@ void BackgroundFileWriter::Run() {
         if (!pending_) break;  // stopping with nothing left
         auto make = std::move(*pending_);
         pending_.reset();
+        const long long number = pendingNumber_;
         busy_ = true;
         lock.unlock();
         std::string text = make();
@@ -64,10 +71,12 @@ void BackgroundFileWriter::Run() {
         failing_ = !ok;
         lock.lock();
         busy_ = false;
-        if (ok)
+        if (ok) {
             ++written_;
-        else
+            onDisk_ = number;
+        } else {
             ++failures_;
+        }
         idle_.notify_all();
     }
     busy_ = false;

@@ -29,6 +29,9 @@ class BackgroundFileWriter {
     long long written() const;
     // Writes that failed so far; the caller decides when to submit again.
     long long failures() const;
+    // Which submission the file holds now: 1 for the first Submit, 2 for the second ... (0: none of
+    // them yet). A replay of the game checks that a run taken up again found one it could have.
+    long long onDisk() const;
 
   private:
     void Run();
@@ -39,6 +42,7 @@ class BackgroundFileWriter {
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::optional<std::function<std::string()>> pending_;
+    long long submitted_ = 0, pendingNumber_ = 0, onDisk_ = 0;
     bool busy_ = false, stop_ = false;
     long long written_ = 0, failures_ = 0;
     std::thread worker_;

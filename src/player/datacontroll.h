@@ -48,6 +48,8 @@ class DataControll : public Component {
     // Waits until the board file on disk holds every board handed over so far.
     void WaitForBoardFile();
     long long boardWrites() const { return boardWrites_; }
+    // Which of those boards (1 for the first) the file holds now; 0 when none of them yet.
+    long long boardOnDisk() const { return writer_ ? writer_->onDisk() : 0; }
     // While held the file keeps its last board: during game over (the lost board comes back if the
     // app is closed now) and while a saved board is being restored (a kill then loses nothing).
     void HoldBoardFile(bool hold) { held_ = hold; }

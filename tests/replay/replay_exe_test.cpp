@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/files.h"
+#include "replay/replaydump.h"
 #include "support/fixture.h"
 
 namespace {
@@ -18,11 +19,7 @@ nlohmann::json LastLine(const std::string& out) {
         text.pop_back();
     size_t nl = text.rfind('\n');
     auto j = nlohmann::json::parse(nl == std::string::npos ? text : text.substr(nl + 1), nullptr, false);
-    if (!j.is_discarded()) {
-        j.erase("ads");
-        j.erase("sounds");
-    }
-    return j;
+    return j.is_discarded() ? j : Comparable(j);
 }
 
 std::string OnlyLog(const std::string& dir) {
@@ -34,10 +31,12 @@ std::string OnlyLog(const std::string& dir) {
 
 TEST(ReplayExecutable, PlaysALogToTheGamesFinalDumpAndRefusesWhatItCannotPlay) {
     TempDir dir;
-    std::ofstream(dir.File("s.txt")) << "set tut string tut\nwait 4\ntap column-0\nwait 0.4\ntap column-1\n"
-                                        "wait 1\ntap deal\nwait 3\ntap column-2\nwait 0.3\ntap column-3\nwait 2\n"
-                                        "dump\n";
-    ExeResult game = RunExe({"--headless", "--data-dir", "game", "--seed", "3", "--script", "s.txt"}, dir.path());
+    std::ofstream(dir.File("s.txt"))
+        << "set tut string tut\nwait 4\ntap column-0\nwait 0.4\ntap column-1\n"
+           "wait 1\ntap deal\nwait 3\ntap column-2\nwait 0.3\ntap column-3\nwait 2\n"
+           "dump\n";
+    ExeResult game =
+        RunExe({"--headless", "--data-dir", "game", "--seed", "3", "--script", "s.txt"}, dir.path());
     ASSERT_EQ(game.code, 0) << game.err;
     std::string log = OnlyLog(dir.File("game"));
     ASSERT_FALSE(log.empty());
@@ -50,9 +49,9 @@ TEST(ReplayExecutable, PlaysALogToTheGamesFinalDumpAndRefusesWhatItCannotPlay) {
     // In the window (SDL's dummy driver: no display needed), as fast as it goes, with a picture of
     // the last frame.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ExeResult window = RunExe({"--data-dir", "watch", "--replay", log, "--replay-speed", "max", "--screenshot",
-                               "end.png"},
-                              dir.path());
+    ExeResult window =
+        RunExe({"--data-dir", "watch", "--replay", log, "--replay-speed", "max", "--screenshot", "end.png"},
+               dir.path());
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(window.code, 0) << window.err;
     EXPECT_GT(fs::file_size(dir.File("end.png")), 1000u);
@@ -79,7 +78,8 @@ TEST(ReplayExecutable, PlaysALogToTheGamesFinalDumpAndRefusesWhatItCannotPlay) {
     EXPECT_EQ(garbage.code, 2);
     EXPECT_NE(garbage.err.find("not a replay this game can play"), std::string::npos) << garbage.err;
 
-    ExeResult missing = RunExe({"--headless", "--replay", "nowhere.replay", "--data-dir", "watch"}, dir.path());
+    ExeResult missing =
+        RunExe({"--headless", "--replay", "nowhere.replay", "--data-dir", "watch"}, dir.path());
     EXPECT_EQ(missing.code, 2);
     EXPECT_NE(missing.err.find("cannot read the replay 'nowhere.replay'"), std::string::npos) << missing.err;
 

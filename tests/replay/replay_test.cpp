@@ -14,23 +14,17 @@
 #include "app/replayplayer.h"
 #include "app/replayrecorder.h"
 #include "app/script.h"
-#include "board/savedboard.h"
 #include "board/gamecontroll.h"
+#include "board/savedboard.h"
 #include "platform/files.h"
 #include "player/datacontroll.h"
+#include "replay/replaydump.h"
 #include "services/ironcontroller.h"
 #include "support/fixture.h"
 
 namespace {
 namespace fs = std::filesystem;
 using ReplayLog::Kind;
-
-// What a replay cannot show: the advertising SDK's own state, and the sounds (a dump takes them).
-nlohmann::ordered_json Comparable(nlohmann::ordered_json dump) {
-    dump.erase("ads");
-    dump.erase("sounds");
-    return dump;
-}
 
 class ReplayFixture : public ::testing::Test {
   protected:
@@ -271,7 +265,8 @@ void CopyDisk(const std::string& from, const std::string& to) {
     for (auto& e : fs::directory_iterator(from)) {
         std::string name = e.path().filename().string();
         if (name == "cache" || name == "tumbloo.log") continue;
-        fs::copy(e.path(), fs::path(to) / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(e.path(), fs::path(to) / name,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
 }
 }  // namespace
@@ -284,11 +279,12 @@ TEST_F(ReplayFixture, AGameKilledAndTakenUpAgainContinuesItsLogAndStillReplays) 
         bool verifies;
     } cases[] = {
         {"as the kill left it", [](const std::string&, const std::string&) {}, true},
-        {"its board file one save behind",
+        // The log saw the newest board on disk (the lag a kill may find is the real kill test's).
+        {"its board file older than the one the log saw there",
          [](const std::string& dir, const std::string& earlier) {
              std::ofstream(dir + "/" + SavedBoard::kFileName) << earlier;
          },
-         true},
+         false},
         {"a board the game never had",
          [](const std::string& dir, const std::string&) {
              std::ofstream(dir + "/" + SavedBoard::kFileName)
@@ -366,5 +362,6 @@ TEST_F(ReplayFixture, TheLastFiftyGamesAndEveryBestAreKept) {
     EXPECT_FALSE(kept.count("20200101-000001-001.replay"));
     EXPECT_TRUE(kept.count("20200101-000011-001.replay"));
     EXPECT_EQ(fs::path(logs.back()).filename().string().substr(0, 2), "20");
-    EXPECT_EQ(Files::ReadAll(dir_.File("replays/current")).value_or("").find(".replay") != std::string::npos, true);
+    EXPECT_EQ(Files::ReadAll(dir_.File("replays/current")).value_or("").find(".replay") != std::string::npos,
+              true);
 }

@@ -16,10 +16,10 @@ struct KindInfo {
     const char* code;
 };
 constexpr KindInfo kKinds[] = {
-    {Kind::Down, "d"},      {Kind::Up, "u"},      {Kind::Move, "m"},   {Kind::Key, "k"},
-    {Kind::Text, "t"},      {Kind::Pause, "p"},   {Kind::Resume, "r"}, {Kind::Resize, "z"},
-    {Kind::Slide, "sl"},    {Kind::Type, "ty"},   {Kind::Ad, "ad"},    {Kind::Op, "op"},
-    {Kind::Clock, "clock"}, {Kind::Show, "show"}, {Kind::Ask, "ask"},  {Kind::Check, "c"},
+    {Kind::Down, "d"},  {Kind::Up, "u"},     {Kind::Move, "m"},      {Kind::Key, "k"},     {Kind::Text, "t"},
+    {Kind::Pause, "p"}, {Kind::Resume, "r"}, {Kind::Resize, "z"},    {Kind::Slide, "sl"},  {Kind::Type, "ty"},
+    {Kind::Ad, "ad"},   {Kind::Op, "op"},    {Kind::Clock, "clock"}, {Kind::Show, "show"}, {Kind::Ask, "ask"},
+    {Kind::Check, "c"}, {Kind::Saved, "sv"},
 };
 
 constexpr float kMaxCoordinate = 100000;  // far outside any canvas, still a sane number
@@ -115,6 +115,7 @@ json RecordJson(const Record& r) {
             a.push_back(r.name), a.push_back(r.before);
             break;
         case Kind::Clock:
+        case Kind::Saved:
             a.push_back(r.value);
             break;
         case Kind::Show:
@@ -178,6 +179,9 @@ Record ReadRecord(const json& a) {
             break;
         case Kind::Clock:
             Exactly(a, 3), r.value = Int(a, 2, INT64_MIN / 2, INT64_MAX / 2);
+            break;
+        case Kind::Saved:
+            Exactly(a, 3), r.value = Int(a, 2, 0, INT64_MAX / 2);
             break;
         case Kind::Show:
             Exactly(a, 6);
@@ -327,7 +331,7 @@ const char* KindCode(Kind k) {
 }
 
 bool IsInput(Kind k) {
-    return k != Kind::Clock && k != Kind::Show && k != Kind::Ask && k != Kind::Check;
+    return k != Kind::Clock && k != Kind::Show && k != Kind::Ask && k != Kind::Check && k != Kind::Saved;
 }
 
 const char* AdKindName(AdKind k) {
@@ -362,7 +366,10 @@ std::string Write(const Log& log) {
         out += Line(seg.start);
         for (const Record& r : seg.records)
             out += Line(r);
-        out += Line(seg.end);
+        json end = ResultJson(seg.end);
+        // Its figures are from before a kill: a replay does not hold the game to them.
+        if (seg.cut) end["cut"] = true;
+        out += json({{"end", end}}).dump() + '\n';
     }
     return out;
 }
@@ -449,6 +456,7 @@ std::optional<Log> Parse(const std::string& text, std::string* error, bool recov
                     throw Fail{"the segment ends before its last record"};
                 if (ended && end.frame < seg.end.frame) throw Fail{"the segment's end goes back in time"};
                 seg.end = end;
+                if (const auto& e = v["end"]; e.contains("cut")) seg.cut = seg.cut || Flag(e, "cut");
                 ended = true;
                 continue;
             }

@@ -23,6 +23,8 @@
 //   [f,"show","interstitial"|"rewarded",shown,held,"none"|"closed"|"rewarded"]  an advertisement asked for
 //   [f,"ask","topic",n,value]  the n-th question on `topic` was answered `value` (only changes are written)
 //   [f,"c","89abcdef"]  the game's state changed in this frame to this digest
+//   [f,"sv",n]  by the end of this frame the saved board file held the n-th board this play screen
+//       handed to it (it is written in the background, so it may lag)
 //
 // The input records run in the frame's input step in their order; "before" ones, and "clock", run
 // just before their frame.
@@ -60,6 +62,7 @@ enum class Kind {
     Show,
     Ask,
     Check,
+    Saved,
 };
 const char* KindCode(Kind k);
 // Input records go through the frame's input step (or just before the frame).
@@ -83,7 +86,7 @@ struct Record {
     bool held = false;    // Show: game time was held by it
     bool before = false;  // Ad, Op: just before the frame rather than in its input step
     int64_t count = 0;    // Ask: the question's number; Ad: the request whose action ran
-    int64_t value = 0;    // Ask: the answer; Clock: nanoseconds since 1970
+    int64_t value = 0;    // Ask: the answer; Clock: nanoseconds since 1970; Saved: the board's number
     uint32_t digest = 0;  // Check
 };
 
