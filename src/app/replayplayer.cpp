@@ -217,33 +217,34 @@ void Player::EndSession() {
     session_.reset();
 }
 
-bool Player::CatchUp(const ReplayLog::Segment& next) {
+std::optional<std::string> Player::Mismatch(const ReplayLog::Segment& next) {
+    Runtime& rt = session_->rt();
+    if (auto key = FirstDifference(Snapshot(rt.store()), next.start.store))
+        return "its setting \"" + *key + "\" is not as the run before left it";
+    if (!next.start.resumed) return std::nullopt;
     std::optional<std::vector<DataBall>> found;
     if (next.start.board) {
         std::string error;
         auto records = SavedBoard::Read(*next.start.board, &error);
         if (error.empty()) found = std::move(records);
     }
-    auto matches = [&]() -> std::optional<std::string> {
-        Runtime& rt = session_->rt();
-        if (auto key = FirstDifference(Snapshot(rt.store()), next.start.store))
-            return "its setting \"" + *key + "\" is not as the run before left it";
-        if (!next.start.resumed) return std::nullopt;
-        // The file was written in the background: it holds the board the log last saw there or a
-        // later one (before any, what the run began with).
-        bool known =
-            saved_.empty() && (found ? Seg().start.board && *found == SavedBoard::Read(*Seg().start.board)
-                                     : !Seg().start.board);
-        for (const auto& b : saved_)
-            known = known || (found && *found == b.picture);
-        if (!known) return std::string("its saved board is none the run before saved");
-        return std::nullopt;
-    };
+    // The file was written in the background: it holds the board the log last saw there or a later
+    // one (before any, what the run began with).
+    bool known =
+        saved_.empty() &&
+        (found ? Seg().start.board && *found == SavedBoard::Read(*Seg().start.board) : !Seg().start.board);
+    for (const auto& b : saved_)
+        known = known || (found && *found == b.picture);
+    if (!known) return std::string("its saved board is none the run before saved");
+    return std::nullopt;
+}
+
+bool Player::CatchUp(const ReplayLog::Segment& next) {
     catchingUp_ = true;
-    std::optional<std::string> why = matches();
+    std::optional<std::string> why = Mismatch(next);
     for (int i = 0; why && i < kCatchUpFrames && !failure_; ++i) {
         session_->Frame();
-        why = matches();
+        why = Mismatch(next);
     }
     catchingUp_ = false;
     if (!why) return true;
@@ -290,6 +291,14 @@ bool Player::Step() {
     }
     Runtime& rt = session_->rt();
     const int64_t f = rt.time.frameCount + 1;
+    // A kill may come after the last input was written but before it acted: the next run may have
+    // found the game as it stood before that frame.
+    if (Seg().cut && segment_ + 1 < log_.segments.size() && !Seg().records.empty() &&
+        f == Seg().records.back().frame && !Mismatch(log_.segments[segment_ + 1])) {
+        EndSession();
+        Begin(segment_ + 1);
+        return Step();
+    }
     downs_.clear();
     for (; next_ < inputs_.size() && inputs_[next_]->frame == f; ++next_) {
         const ReplayLog::Record& r = *inputs_[next_];
@@ -384,7 +393,12 @@ void Player::FrameEnded(Runtime& rt) {
     bool changed = !digestKnown_ || digest != digest_;
     digestKnown_ = true;
     digest_ = digest;
-    if (changed && !catchingUp_) {
+    // A kill may have cut the log's last frame short: what it did there was not all written.
+    const bool lastCut = Seg().cut && !Seg().records.empty() && f >= Seg().records.back().frame;
+    if (lastCut) {
+        while (!checks_.empty() && checks_.front()->frame <= f)
+            checks_.pop_front();
+    } else if (changed && !catchingUp_) {
         if (checks_.empty() || checks_.front()->frame != f)
             Fail(f, "the game changes here where the log's did not");
         else if (checks_.front()->digest != digest)

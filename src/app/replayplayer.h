@@ -75,6 +75,8 @@ class Player : public Journal {
     class Store;
 
     void Begin(size_t index);
+    // Why the run `next` cannot follow this one as it stands (nothing when it can).
+    std::optional<std::string> Mismatch(const ReplayLog::Segment& next);
     bool CatchUp(const ReplayLog::Segment& next);
     void EndSession();
     void Fail(int64_t frame, std::string why);
