@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_haptics.h"
+#include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/sdl_window.h"
 #include "services/bridgecontroller.h"
@@ -60,6 +61,7 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started, Services
             std::cerr << "tumbloo: no drawing back end: " << rendererError << "\n";
             return 1;
         }
+        session.rt().SetCaptureRenderer(renderer.get());  // the game's own screenshots (sharing)
     }
     ScriptRunner runner(session, std::cout, renderer.get());
     size_t first = 0;
@@ -236,6 +238,7 @@ int main(int argc, char** argv) {
     lo.adsOff = cl->adsOff;
     lo.openAddresses = !cl->headless;
     SdlHaptics haptics;  // starts nothing until the first buzz
+    if (!cl->headless) lo.clipboard = SdlSetClipboardText;
     LocalServices services(lo);
     if (!cl->headless) services.UseHaptics(&haptics);
     return cl->headless ? RunHeadless(*cl, started, services) : RunWindow(*cl, started, services);

@@ -4,9 +4,16 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "platform/files.h"
 #include "platform/log.h"
 
 extern char** environ;
@@ -79,7 +86,91 @@ void OpenerShareSheet::Share(const ShareItem& item, std::function<void(bool)> do
     if (done) done(shown);
 }
 
+bool OpenerShareSheet::CopyText(const std::string& text) {
+    if (!clipboard_ || !clipboard_(text)) {
+        LogWarning("share: no clipboard to copy to");
+        return false;
+    }
+    return true;
+}
+
+std::string OpenerShareSheet::SavePicture(const std::string& file, const std::string& name,
+                                          std::string* error) {
+    return SavePictureInto(picturesDir_, file, name, error);
+}
+
 void RecordingShareSheet::Share(const ShareItem& item, std::function<void(bool)> done) {
     shared.push_back(item);
     if (done) done(true);
+}
+
+bool RecordingShareSheet::CopyText(const std::string& text) {
+    copied.push_back(text);
+    return true;
+}
+
+std::string RecordingShareSheet::SavePicture(const std::string& file, const std::string& name,
+                                             std::string* error) {
+    if (picturesDir.empty()) {
+        if (error) *error = "no pictures folder";
+        return {};
+    }
+    return SavePictureInto(picturesDir, file, name, error);
+}
+
+std::string SavePictureInto(const std::string& dir, const std::string& file, const std::string& name,
+                            std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::string();
+    };
+    if (dir.empty()) return fail("no pictures folder");
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')
+        return fail("not a file name: " + name);
+    auto bytes = Files::ReadAll(file);
+    if (!bytes) return fail("cannot read " + file);
+    std::string why;
+    if (!Files::EnsureDir(dir, &why)) return fail(why);
+    auto dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    for (int n = 1; n < 1000; ++n) {
+        std::string path = Files::Join(dir, n == 1 ? name : stem + " (" + std::to_string(n) + ")" + ext);
+        // Made exclusively, so two saves never pick the same free name.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return fail("cannot write " + path + ": " + std::strerror(errno));
+        }
+        ::close(fd);
+        if (!Files::WriteAtomic(path, *bytes, &why)) {
+            ::unlink(path.c_str());
+            return fail(why);
+        }
+        return path;
+    }
+    return fail("no free file name in " + dir);
+}
+
+std::string DesktopPicturesDir() {
+    auto env = [](const char* name) -> std::string {
+        const char* v = std::getenv(name);
+        return v && v[0] == '/' ? v : "";
+    };
+    std::string home = env("HOME");
+    std::string config = env("XDG_CONFIG_HOME");
+    if (config.empty() && !home.empty()) config = home + "/.config";
+    // XDG_PICTURES_DIR="$HOME/Pictures": an absolute path or one under $HOME.
+    if (auto dirs = Files::ReadAll(config + "/user-dirs.dirs")) {
+        std::istringstream in(*dirs);
+        std::string line;
+        const std::string key = "XDG_PICTURES_DIR=\"";
+        while (std::getline(in, line)) {
+            if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+            std::string v = line.substr(key.size(), line.size() - key.size() - 1);
+            if (v.rfind("$HOME/", 0) == 0 && !home.empty()) return home + v.substr(5);
+            if (!v.empty() && v[0] == '/') return v;
+        }
+    }
+    return home.empty() ? "" : home + "/Pictures";
 }

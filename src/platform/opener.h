@@ -53,21 +53,44 @@ class ShareSheet {
     virtual ~ShareSheet() = default;
     // `done` gets whether the sheet was shown (the player may still cancel it there).
     virtual void Share(const ShareItem& item, std::function<void(bool shown)> done) = 0;
+    // Puts `text` on the clipboard; false when there is none to put it on.
+    virtual bool CopyText(const std::string& text) = 0;
+    // Copies the picture `file` into the player's pictures folder as `name` (with " (2)" and so on
+    // when taken): the path written, or empty with the reason in `error`.
+    virtual std::string SavePicture(const std::string& file, const std::string& name, std::string* error) = 0;
 };
 
-// This machine has no share sheet: the picture is opened in the player's viewer, from where it can be
-// shared, and the subject and text are logged.
+// Copies `file` into `dir` (made if missing) as `name`, or the first free "name (N)"; never replaces
+// a picture already there. The path written, or empty with the reason.
+std::string SavePictureInto(const std::string& dir, const std::string& file, const std::string& name,
+                            std::string* error);
+// The desktop's pictures folder: XDG_PICTURES_DIR from user-dirs.dirs, else ~/Pictures.
+std::string DesktopPicturesDir();
+
+// This machine has no system share sheet (the game shows its own panel): Share opens the picture
+// in the player's viewer and logs the subject and text; the clipboard and the pictures folder are
+// the desktop's.
 class OpenerShareSheet : public ShareSheet {
   public:
-    explicit OpenerShareSheet(UrlOpener& opener) : opener_(opener) {}
+    using SetClipboard = std::function<bool(const std::string&)>;
+    OpenerShareSheet(UrlOpener& opener, SetClipboard clipboard, std::string picturesDir)
+        : opener_(opener), clipboard_(std::move(clipboard)), picturesDir_(std::move(picturesDir)) {}
     void Share(const ShareItem& item, std::function<void(bool shown)> done) override;
+    bool CopyText(const std::string& text) override;
+    std::string SavePicture(const std::string& file, const std::string& name, std::string* error) override;
 
   private:
     UrlOpener& opener_;
+    SetClipboard clipboard_;
+    std::string picturesDir_;
 };
 
 class RecordingShareSheet : public ShareSheet {
   public:
     void Share(const ShareItem& item, std::function<void(bool shown)> done) override;
+    bool CopyText(const std::string& text) override;
+    std::string SavePicture(const std::string& file, const std::string& name, std::string* error) override;
     std::vector<ShareItem> shared;
+    std::vector<std::string> copied;
+    std::string picturesDir;  // where SavePicture writes; none set: it fails
 };

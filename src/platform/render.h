@@ -50,4 +50,10 @@ class Renderer {
     virtual void Present(const DrawList& list) = 0;
     // Draws the list into an offscreen surface of the list's size and writes a PNG.
     virtual bool SavePng(const DrawList& list, const std::string& path, std::string* error) = 0;
+    // Draws the list offscreen at the list's size and reads the pixels back (a screenshot the game
+    // itself takes). A back end that cannot says so.
+    virtual bool Capture(const DrawList& /*list*/, Pixels* /*out*/, std::string* error) {
+        if (error) *error = "this drawing back end cannot read pixels back";
+        return false;
+    }
 };

@@ -138,7 +138,7 @@ class Runtime {
     void Frame(double dt);
     void Queue(InputEvent e) { events_.push_back(e); }
     // Why game time stands still; each reason is set and cleared on its own.
-    enum class Hold : unsigned { Background = 1, Advertisement = 2 };
+    enum class Hold : unsigned { Background = 1, Advertisement = 2, SocialLogin = 4 };
     void HoldGameTime(Hold why, bool hold);
     bool gameTimeHeld() const { return holds_ != 0; }
     bool held(Hold why) const { return (holds_ & static_cast<unsigned>(why)) != 0; }
@@ -161,6 +161,10 @@ class Runtime {
 
     void SetRenderer(Renderer* r) { renderer_ = r; }
     Renderer* renderer() const { return renderer_; }
+    // What the game's own screenshots are drawn with: the window's renderer, or (headless, where
+    // nothing is presented) an offscreen one given here.
+    void SetCaptureRenderer(Renderer* r) { capture_ = r; }
+    Renderer* captureRenderer() const { return capture_ ? capture_ : renderer_; }
     DrawList BuildFrame();  // the current frame as drawing commands (runs the OnGUI overlay)
     CanvasView view() const;
 
@@ -197,6 +201,7 @@ class Runtime {
     std::vector<Key> keysDown_;
     std::vector<std::pair<ObjectId, std::function<void()>>> endHooks_;
     Renderer* renderer_ = nullptr;
+    Renderer* capture_ = nullptr;
     Runtime* previous_ = nullptr;
     bool quit_ = false;
     bool inFrame_ = false;

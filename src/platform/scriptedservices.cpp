@@ -12,10 +12,13 @@ void ScriptedServices::Poll() {
     config.Poll();
     db.Poll();
     social.Poll();
+    geo.Poll();
+    work.Poll();
 }
 
 size_t ScriptedServices::InFlight() const {
-    return http.InFlight() + config.InFlight() + db.InFlight() + social.InFlight();
+    return http.InFlight() + config.InFlight() + db.InFlight() + social.InFlight() + geo.InFlight() +
+           work.InFlight();
 }
 
 void ScriptedServices::SetOnline(bool online) {
@@ -23,4 +26,5 @@ void ScriptedServices::SetOnline(bool online) {
     config.SetOnline(online);
     db.SetOnline(online);
     social.SetOnline(online);
+    geo.SetOnline(online);
 }

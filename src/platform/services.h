@@ -1,6 +1,8 @@
 // Everything the game reaches outside itself, behind one seam given at start-up: the advertising
 // SDK, analytics and install attribution, HTTP, remote configuration, the realtime database,
 // social login, opening an address, the share sheet and vibration.
+// social login, opening an address, the share sheet, IP geolocation and the worker for file and
+// picture work that must not stall a frame.
 //
 //   LocalServices     what runs on this machine: test advertisements in the window, analytics
 //                     files in the data folder, tumbloo-server over libcurl, xdg-open
@@ -15,11 +17,13 @@
 class AnalyticsSink;
 class Database;
 class Haptics;
+class Geolocation;
 class Object;
 class RemoteConfig;
 class ShareSheet;
 class SocialLogin;
 class UrlOpener;
+class Worker;
 namespace Ads {
 class Sdk;
 }
@@ -43,6 +47,11 @@ class Services {
     virtual UrlOpener& Urls() = 0;
     virtual ShareSheet& Share() = 0;
     virtual Haptics& Vibration() = 0;
+    virtual Geolocation& Geo() = 0;
+    virtual Worker& Work() = 0;
+    // The platform-services check made once at start-up: false when they cannot be used in this
+    // run (no database and no remote settings then).
+    virtual bool PlatformAvailable() const { return true; }
 
     // Once per frame, on the frame thread (the runtime calls it): answers that have arrived run.
     virtual void Poll() = 0;

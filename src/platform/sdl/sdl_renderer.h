@@ -32,6 +32,9 @@ class SdlRenderer : public Renderer {
 
     void Present(const DrawList& list) override;
     bool SavePng(const DrawList& list, const std::string& path, std::string* error) override;
+    bool Capture(const DrawList& list, Pixels* out, std::string* error) override {
+        return RenderToPixels(list, out, error);
+    }
     // Draws the list offscreen at view.screenW x screenH times `pixelScale` (sharp high-resolution
     // shots, drawn as on a high-DPI window) and reads the result back.
     bool RenderToPixels(const DrawList& list, Pixels* out, std::string* error = nullptr,
