@@ -8,10 +8,10 @@
 
 namespace Layout {
 
-void BuildAdvertising() {
+void BuildAdvertising(Object* host) {
     using KorvanePlayMobileAds::IronController;
     if (IronController::instance) return;
-    Object& o = NewObject("IronController");
+    Object& o = host ? *host : NewObject("IronController");
     RT().scene.DontDestroyOnLoad(o);
     Ads::Sdk* sdk = Services::Current().Advertising(o);
     // The same object holds both, so the SDK never outlives the controller listening to it.

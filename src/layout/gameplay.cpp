@@ -1,7 +1,7 @@
-#include "layout/ads_layout.h"
 #include "layout/animations.h"
 #include "layout/layout.h"
 #include "layout/plainart.h"
+#include "layout/services_layout.h"
 #include "layout/units.h"
 #include "layout/widgets.h"
 #include "services/bridgecontroller.h"
@@ -21,7 +21,7 @@ void EnsurePersistent() {
         Object& o = NewObject("BridgeController");
         o.AddComponent<BridgeController>();
     }
-    BuildAdvertising();
+    BuildServices();
     if (!AudioBG::instance) {
         Object& o = NewObject("AudioBG");
         o.AddComponent<AudioBG>();

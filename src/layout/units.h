@@ -16,6 +16,7 @@
     UNIT(Combo)                  \
     UNIT(Deal)                   \
     UNIT(Settings)               \
+    UNIT(Community)              \
     UNIT(Countdown)              \
     UNIT(Continue)               \
     UNIT(GameOver)               \
@@ -26,6 +27,9 @@
     UNIT(Leaderboard)            \
     UNIT(StyleChooser)           \
     UNIT(Shop)                   \
+    UNIT(Share)                  \
+    UNIT(Rate)                   \
+    UNIT(Login)                  \
     UNIT(GameController)         \
     UNIT(FpsOverlay)
 

@@ -6,10 +6,22 @@
 #include "platform/services.h"
 #include "services/communitycontroller.h"
 #include "services/ironcontroller.h"
+#include "services/servicecontroller.h"
 
 namespace KorvanePlay::Bridge {
 
 using KorvanePlayMobileAds::IronController;
+using KorvanePlayMobileAds::ServiceController;
+
+namespace {
+// Reached through the service object, as every community call is.
+CommunityController* Community() {
+    CommunityController* c =
+        ServiceController::instance ? ServiceController::instance->Communnity() : nullptr;
+    if (!c) LogError("no community controller: the service object is missing");
+    return c;
+}
+}  // namespace
 
 Ref<BridgeController> BridgeController::instance;
 
@@ -85,26 +97,26 @@ void BridgeController::RateGame(Action onRateRewarded) {
     LogInfo("=====Rate Success=====");
     if (onRateRewarded) onRateRewarded();
     if (Prefs::GetInt("Rate") == 1) return;
-    CommunityController::Get().RateGame();
+    if (auto* c = Community()) c->RateGame();
 }
 void BridgeController::Moregames() {
     LogInfo("=====Moregames=====");
-    CommunityController::Get().Moregames();
+    if (auto* c = Community()) c->OpenMoreGames();
 }
 void BridgeController::ShareGame(Action onShareRewarded) {
     LogInfo("=====ShareGame=====");
     if (onShareRewarded) onShareRewarded();
-    CommunityController::Get().ShareGame();
+    if (auto* c = Community()) c->ShareGame();
 }
 void BridgeController::ShowFacebook(Action onOpenFBRewarded) {
     LogInfo("=====ShowFacebook=====");
     if (onOpenFBRewarded) onOpenFBRewarded();
-    CommunityController::Get().ShowFacebook();
+    if (auto* c = Community()) c->OpenFacebook();
 }
 void BridgeController::ShowInstagram(Action onInstaRewarded) {
     LogInfo("=====ShowInstagram=====");
     if (onInstaRewarded) onInstaRewarded();
-    CommunityController::Get().ShowInstagram();
+    if (auto* c = Community()) c->OpenInstagram();
 }
 void BridgeController::ShowTwitter(Action onTwitterRewarded) {
     LogInfo("=====ShowTwitter=====");

@@ -181,6 +181,7 @@ TEST_F(Play, NewHighestNumbersGrowThePoolOpenTheCongratulationAndReportLevels) {
     Tap("congrat-nothanks");  // the first congratulation of a game comes with a gift
     Wait(0.1);
     EXPECT_FALSE(G()._CongratulationPanel->activeSelf());
+    events.events.clear();  // the start-up's app-open event aside
     G().MaxBallID = 13;
     G().AddBall(14);
     G().AddBall(15);
@@ -312,6 +313,7 @@ TEST_F(Play, AnalyticsEventsAreAppendedAsJsonLines) {
     for (const char* file : {"analytics.jsonl", "attribution.jsonl"})
         EXPECT_EQ(names(file), (std::vector<std::string>{"Reward", "Checkclickerror"})) << file;
     // The test's own seam is back once the local one is gone.
+    services_.analytics.events.clear();  // the start-up's app-open event aside
     bridge.TrackingDataGame("Level20");
     ASSERT_EQ(services_.analytics.events.size(), 1u);
     EXPECT_EQ(services_.analytics.events[0].name, "Level20");

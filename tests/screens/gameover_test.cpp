@@ -2,10 +2,10 @@
 // game a second later, a video closed early, a kill before the next game, and the rate button.
 #include <gtest/gtest.h>
 
+#include "app/dump.h"
 #include "player/diamonmanager.h"
 #include "screens/gameoverpanel.h"
 #include "screens/panels.h"
-#include "services/communitycontroller.h"
 
 namespace {
 class GameOver : public Panels {
@@ -152,11 +152,14 @@ TEST_F(GameOver, RateOpensTheRatePromptOnceThenTheDevelopersPage) {
     for (const Case& c : cases) {
         rt().store().SetInt("Rate", c.rateStored);
         rt().store().SetString("rate", "");
-        const int opened = CommunityController::Get().opened();
+        services_.urls.opened.clear();
         Tap("gameover-rate");
-        EXPECT_EQ(CommunityController::Get().opened(), opened + 1) << "Rate " << c.rateStored;
+        // The first time the rate prompt (which stores the mark), then the developer's page.
+        EXPECT_EQ(Dump::State()["panels"]["rate"], c.rateStored == 0) << "Rate " << c.rateStored;
+        EXPECT_EQ(services_.urls.opened.size(), c.rateStored == 0 ? 0u : 1u) << "Rate " << c.rateStored;
         EXPECT_EQ(rt().store().GetInt("Rate"), 1);
         EXPECT_EQ(rt().store().GetString("rate"), c.rateAfter) << "Rate " << c.rateStored;
+        if (c.rateStored == 0) Tap("rate-nothanks");
     }
     EXPECT_TRUE(Shown(G()._GameOverPanel.get()));
 }
