@@ -10,8 +10,8 @@
 
 #include "platform/analytics.h"
 #include "platform/database.h"
-#include "platform/haptics.h"
 #include "platform/geolocation.h"
+#include "platform/haptics.h"
 #include "platform/net/curlclient.h"
 #include "platform/opener.h"
 #include "platform/remoteconfig.h"

@@ -6,8 +6,8 @@
 
 #include "platform/analytics.h"
 #include "platform/database.h"
-#include "platform/haptics.h"
 #include "platform/geolocation.h"
+#include "platform/haptics.h"
 #include "platform/net/scriptedclient.h"
 #include "platform/opener.h"
 #include "platform/remoteconfig.h"

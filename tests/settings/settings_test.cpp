@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/dump.h"
 #include "board/ball.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
@@ -310,8 +311,16 @@ TEST_F(Settings, RateAsksForARatingOnceThenOpensTheDevelopersPage) {
         SCOPED_TRACE(c.what);
         Start({{"soundvalue", "true"}});
         if (c.rateBefore) rt().store().SetInt("Rate", c.rateBefore);
-        P().Rate();
+        services_.urls.opened.clear();
+        Open();
+        Tap("setting-rate");
         EXPECT_EQ(rt().store().GetString("rate"), c.rateAfter);
         EXPECT_EQ(rt().store().GetInt("Rate"), 1) << "the prompt is offered once";
+        // The rate prompt over the panel, or (once it was offered) the developer's page.
+        EXPECT_EQ(Dump::State()["panels"]["rate"], c.rateBefore == 0);
+        EXPECT_EQ(services_.urls.opened,
+                  c.rateBefore == 0 ? std::vector<std::string>{}
+                                    : std::vector<std::string>{
+                                          "https://play.google.com/store/apps/developer?id=Korvane+Play"});
     }
 }

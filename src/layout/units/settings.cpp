@@ -33,14 +33,6 @@ constexpr Vec2 kCardSize{920, 1500};
     });
 }
 
-// A button whose target is not in the game yet: shown, greyed, and not pressable.
-Object& WaitingButton(const std::string& name, Object& card, Vec2 pos, Vec2 size, const std::string& label) {
-    Object& b = TextButton(name, card, pos, size, label, 50, kGrey, [] {});
-    b.GetComponent<::Button>()->interactable = false;
-    if (auto* t = b.FindChild(name + "-label")->GetComponent<Text>()) t->color.a = 0.55f;
-    return b;
-}
-
 nlohmann::ordered_json Shows(const ::Button* sw) {
     if (!SettingPanel::instance) return nullptr;
     switch (SettingPanel::instance->Showing(sw)) {
@@ -105,7 +97,9 @@ void BuildSettings(PlayScreen& s) {
                    SettingPanel::instance->chanvelueleaderboadActive(true);
                    SettingPanel::instance->LeaderBoadActive(true);
                });
-    WaitingButton("setting-rate", card, {205, -430}, {390, 120}, "RATE");
+    TextButton("setting-rate", card, {205, -430}, {390, 120}, "RATE", 50, kGrey, [] {
+        if (SettingPanel::instance) SettingPanel::instance->Rate();
+    });
 
     Object& resume = TextButton("setting-close", card, {0, -610}, {460, 130}, "RESUME", 64, kGreen, [] {
         if (Gamecontroll::instance) Gamecontroll::instance->CheckADSview();
