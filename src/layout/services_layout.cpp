@@ -4,7 +4,6 @@
 #include "platform/dumpregistry.h"
 #include "services/communitycontroller.h"
 #include "services/crosspromotioncontroller.h"
-#include "services/facebookcontroller.h"
 #include "services/ironcontroller.h"
 #include "services/servicecontroller.h"
 #include "services/sharepanel.h"
@@ -12,7 +11,6 @@
 namespace Layout {
 
 using KorvanePlay::CrossPromotion::CrossPromotionController;
-using KorvanePlayMobileAds::FacebookController;
 using KorvanePlayMobileAds::IronController;
 using KorvanePlayMobileAds::ServiceController;
 using KorvanePlayMobileAds::SharePanel;
@@ -36,8 +34,6 @@ void BuildServices() {
     }
     if (!CrossPromotionController::instance)
         NewObject("CrossPromotionController").AddComponent<CrossPromotionController>();
-    // The leaderboard object may carry it; else it has one of its own.
-    if (!FacebookController::instance) NewObject("FacebookController").AddComponent<FacebookController>();
 
     Dump::AddMember("opened", [] {
         json list = json::array();

@@ -1,6 +1,6 @@
 // The service objects that live for the whole run: the service object (with the advertising and
-// community controllers on it), cross-promotion and social login; and their dump members
-// `opened`, `shared` and `remote`.
+// community controllers on it) and cross-promotion; and their dump members `opened`, `shared` and
+// `remote`. The social login is a part of the leaderboard object.
 #pragma once
 
 namespace Layout {

@@ -12,9 +12,9 @@
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/social.h"
-#include "platform/vector.h"
 #include "player/datacontroll.h"
 #include "services/bridgecontroller.h"
+#include "services/facebookcontroller.h"
 
 namespace KorvanePlay::Bridge {
 
@@ -28,6 +28,7 @@ constexpr const char* kSubmittedKey = "LeaderBoardSubmitted";
 constexpr const char* kNeverRefreshed = "04/01/1995 00:00:00";
 constexpr double kFirstRetry = 30;
 
+using KorvanePlayMobileAds::FacebookController;
 using TimePoint = std::chrono::system_clock::time_point;
 
 // "dd/MM/yyyy HH:mm:ss" in local time.
@@ -150,6 +151,14 @@ void BridgeLeaderBoard::Awake() {
     RT().scene.DontDestroyOnLoad(gameObject());
     // The game over stores the best; this sends it (also one an earlier game left unsent).
     BoardEvents::Get().gameOver.Connect(*this, [this] { SubmitGameOverBest(); });
+    // The social login's profile: its name is the player's, its picture the player's avatar.
+    if (auto* fb = gameObject().GetComponent<FacebookController>()) {
+        fb->nameReceived.Connect(*this, [this](const std::string& name) {
+            myInfo.name = name;
+            SetMyName(name);
+        });
+        fb->pictureReceived.Connect(*this, [this](SpriteRef picture) { myInfo.avatar = std::move(picture); });
+    }
 }
 
 KorvaneLeaderBoard* BridgeLeaderBoard::Store() const {
@@ -209,8 +218,8 @@ std::string BridgeLeaderBoard::GetMyID() {
 }
 
 void BridgeLeaderBoard::ConnectFB() {
-    // The social-login controller takes over here once it is part of this object.
     LogInfo("ConnectFB");
+    if (auto* fb = gameObject().GetComponent<FacebookController>()) fb->SignInFacebook();
 }
 
 bool BridgeLeaderBoard::GateOpen(bool log) const {
@@ -320,24 +329,17 @@ void BridgeLeaderBoard::RequestAvatar(const std::string& socialId, std::function
         done(it->second);
         return;
     }
+    auto* fb = gameObject().GetComponent<FacebookController>();
+    if (!fb) return;
     Ref<BridgeLeaderBoard> self(this);
-    Services::Current().Social().Picture(
-        socialId, [self, socialId, done = std::move(done), failLine](const SocialResult& r) {
-            std::optional<Pixels> pixels;
-            if (r.ok) pixels = Vector::DecodePng(r.bytes);
-            if (!pixels) {
-                LogWarning(failLine);
-                return;
-            }
-            auto shared = std::make_shared<const Pixels>(std::move(*pixels));
-            SpriteRef avatar = MakeSprite("avatar-" + socialId, {128, 128}, [shared](int w, int h) {
-                return Vector::RenderCairo(w, h, [shared](void* cr, int cw, int ch) {
-                    Vector::DrawPixels(cr, *shared, 0, 0, cw, ch);
-                });
-            });
-            if (self) self->avatars_[socialId] = avatar;
-            done(std::move(avatar));
-        });
+    fb->GetSpriteAvatarFB(socialId, [self, socialId, done = std::move(done), failLine](SpriteRef avatar) {
+        if (!avatar) {
+            LogWarning(failLine);
+            return;
+        }
+        if (self) self->avatars_[socialId] = avatar;
+        done(std::move(avatar));
+    });
 }
 
 std::string BridgeLeaderBoard::CleanText(const std::string& text, size_t maxChars) {

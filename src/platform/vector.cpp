@@ -181,44 +181,6 @@ bool WritePng(const Pixels& pixels, const std::string& path) {
     return ok;
 }
 
-std::optional<Pixels> DecodePng(const std::string& bytes, int maxSide) {
-    // Signature, then the IHDR chunk: length 13, "IHDR", width and height (big-endian).
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 33 || bytes.compare(0, 8, reinterpret_cast<const char*>(kSignature), 8) != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0)
-        return std::nullopt;
-    auto be32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (size_t i = 0; i < 4; ++i)
-            v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-        return v;
-    };
-    uint32_t w = be32(16), h = be32(20);
-    if (w == 0 || h == 0 || w > uint32_t(maxSide) || h > uint32_t(maxSide)) return std::nullopt;
-    struct Stream {
-        const std::string* bytes;
-        size_t at;
-    } stream{&bytes, 0};
-    auto read = [](void* closure, unsigned char* data, unsigned int length) {
-        auto* s = static_cast<Stream*>(closure);
-        if (s->bytes->size() - s->at < length) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(data, s->bytes->data() + s->at, length);
-        s->at += length;
-        return CAIRO_STATUS_SUCCESS;
-    };
-    cairo_surface_t* png = cairo_image_surface_create_from_png_stream(read, &stream);
-    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(png);
-        return std::nullopt;
-    }
-    Pixels out = RenderCairo(int(w), int(h), [png](void* cr, int, int) {
-        cairo_set_source_surface(static_cast<cairo_t*>(cr), png, 0, 0);
-        cairo_paint(static_cast<cairo_t*>(cr));
-    });
-    cairo_surface_destroy(png);
-    return out;
-}
-
 void DrawPixels(void* p, const Pixels& pixels, double x, double y, double w, double h) {
     if (pixels.width <= 0 || pixels.height <= 0) return;
     auto* cr = static_cast<cairo_t*>(p);

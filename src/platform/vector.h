@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "platform/sprite.h"
@@ -34,10 +33,6 @@ std::string AssetDir();
 
 // Writes straight-alpha pixels as a PNG (art previews and tools).
 bool WritePng(const Pixels& pixels, const std::string& path);
-
-// The pixels of a PNG (a downloaded picture), or nothing when the bytes are not a PNG or the picture
-// is wider or taller than `maxSide`: the size is read from the header before anything is decoded.
-std::optional<Pixels> DecodePng(const std::string& bytes, int maxSide = 1024);
 
 // Draws straight-alpha pixels onto a cairo context at (x, y), scaled to w x h.
 void DrawPixels(void* cr, const Pixels& pixels, double x, double y, double w, double h);

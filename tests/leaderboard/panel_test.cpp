@@ -308,12 +308,26 @@ TEST_F(Panel, ConfirmingTakesTheSuggestionOrRefusesANameOfBlanks) {
     EXPECT_EQ(Text("MyName"), suggestion);
 }
 
-TEST_F(Panel, TheSocialLoginButtonIsShownButNotUsableYet) {
+TEST_F(Panel, TheSocialLoginButtonLogsInAndTheNetworksNameAndPictureAreThePlayers) {
+    Pixels face;
+    face.width = face.height = 4;
+    face.argb.assign(16, 0xff3366cc);
+    ASSERT_TRUE(Vector::WritePng(face, dir_.File("face.png")));
+    services_.social.accounts["zed"] = {{"fb-7", "Zed"}, *Files::ReadAll(dir_.File("face.png"))};
     StartGame(3.5);
     Tap("leaderboard-open");
-    Object* button = RT().scene.Find("name-facebook");
-    ASSERT_TRUE(button && button->activeInHierarchy());
-    EXPECT_FALSE(button->GetComponent<Button>()->interactable);
+    Tap("name-facebook");
+    ASSERT_TRUE(Panels()["login"]) << "the social network's login comes over the name entry";
+    RT().scene.Find("login-name")->GetComponent<InputField>()->Type("zed");
+    Tap("login-ok");
+    Wait(0.2);
+    EXPECT_FALSE(Panels()["login"]);
+    EXPECT_EQ(Text("userIDfacebook"), "fb-7");
+    EXPECT_EQ(Text("MyName"), "Zed");
+    auto& me = KorvanePlay::Bridge::BridgeLeaderBoard::instance->myInfo;
+    EXPECT_EQ(me.name, "Zed");
+    ASSERT_NE(me.avatar, nullptr);
+    EXPECT_EQ(me.avatar->nativeSize(), (Vec2{128, 128}));
 }
 
 TEST_F(Panel, TheDebugKeyRenamesOnlyWithDebugKeysAndNotWhileTyping) {

@@ -1,4 +1,4 @@
-// The community links: the share button beside the pause button (it shares a screenshot of the
+// The community links: the share button beside the leaderboard's (it shares a screenshot of the
 // board), and the maker's pages on the settings card's title line.
 //
 // Controls: share, facebook, instagram, moregames.
@@ -17,7 +17,7 @@ void Bridge(void (BridgeController::*call)(BridgeController::Action)) {
 }  // namespace
 
 void BuildCommunity(PlayScreen& s) {
-    IconButton("share", *s.hud, {325, 690}, 110, Color::Hex(0x1b1030, 0.6f), Emoji("1f4f8", 64), "",
+    IconButton("share", *s.hud, {200, 690}, 110, Color::Hex(0x1b1030, 0.6f), Emoji("1f4f8", 64), "",
                [] { Bridge(&BridgeController::ShareGame); });
 
     // On the settings card's title line, beside the title: they slide in and out with it.

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/vector.h"
 #include "services/bridgecontroller.h"
+#include "services/facebookcontroller.h"
 #include "themes/settingpanel.h"
 
 namespace Layout {
@@ -182,13 +183,12 @@ void BuildNameEntry(Object& leaderboardRoot) {
     TextButton("name-confirm", card, {0, -135}, {420, 124}, "OK", 64, kGreen, [] {
         if (CreatenamePanel::instance) CreatenamePanel::instance->CreateName();
     });
-    // The social login comes with the social-login controller; until then it is shown, not usable.
+    // The social network's login (its name and picture become the player's).
     Object& facebook =
         TextButton("name-facebook", card, {0, -300}, {560, 110}, "LOG IN WITH FACEBOOK", 40, kGrey, [] {
             if (CreatenamePanel::instance) CreatenamePanel::instance->ConectFacebook();
         });
     panel.facebookButton = facebook.GetComponent<Button>();
-    panel.facebookButton->interactable = false;
 }
 
 void EnsureLeaderboardObject() {
@@ -196,6 +196,7 @@ void EnsureLeaderboardObject() {
     Object& o = NewObject("BridgeLeaderBoard");
     o.AddComponent<KorvaneLeaderBoard>();
     o.AddComponent<BridgeLeaderBoard>();
+    o.AddComponent<KorvanePlayMobileAds::FacebookController>();
 }
 
 }  // namespace
