@@ -203,11 +203,10 @@ TEST_F(ServiceStartup, ASecondServiceObjectGoesAndTheFirstKeepsItsStateAndParts)
     ASSERT_NE(first->Iron(), nullptr);
     ASSERT_NE(first->Communnity(), nullptr);
     first->countryCode = "kept";
-    Object& second = NewObject("ServiceController");
-    auto& again = second.AddComponent<ServiceController>();
+    Ref<ServiceController> again = &NewObject("ServiceController").AddComponent<ServiceController>();
     Frames(1);
     EXPECT_EQ(ServiceController::instance.get(), first);
-    EXPECT_FALSE(Ref<ServiceController>(&again)) << "it destroyed its own object";
+    EXPECT_FALSE(again) << "it destroyed its own object";
     EXPECT_EQ(first->countryCode, "kept");
     // A new play screen finds the same persistent objects.
     session().StartGamePlay();
