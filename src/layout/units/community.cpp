@@ -26,7 +26,7 @@ void BuildCommunity(PlayScreen& s) {
         LogWarning("layout: no settings card for the community links");
         return;
     }
-    constexpr float kSize = 88, kY = 560;
+    constexpr float kSize = 84, kY = 530;  // under the shop button in the corner
     IconButton("facebook", *card, {-395, kY}, kSize, Color::Hex(0x1877f2), nullptr, "f",
                [] { Bridge(&BridgeController::ShowFacebook); });
     IconButton("instagram", *card, {-297, kY}, kSize, Color::Hex(0xc13584), Emoji("1f4f7", kSize), "",
