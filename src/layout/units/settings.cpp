@@ -97,7 +97,7 @@ void BuildSettings(PlayScreen& s) {
                    SettingPanel::instance->chanvelueleaderboadActive(true);
                    SettingPanel::instance->LeaderBoadActive(true);
                });
-    TextButton("setting-rate", card, {205, -430}, {390, 120}, "RATE", 50, kGrey, [] {
+    TextButton("setting-rate", card, {205, -430}, {390, 120}, "RATE", 50, Color::Hex(0xff9f43), [] {
         if (SettingPanel::instance) SettingPanel::instance->Rate();
     });
 
