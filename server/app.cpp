@@ -134,6 +134,7 @@ void RegisterAllRoutes(App& app) {
     RegisterSocialRoutes(app);
     RegisterFileRoutes(app);
     RegisterAdminRoutes(app);
+    RegisterVerifyRoutes(app);
 }
 
 }  // namespace Server

@@ -28,6 +28,11 @@ struct Options {
     int threads = 64;                // connections served at once
     double requestsPerSecond = 100;  // per token
     int clientTimeoutSeconds = 5;    // a client this slow to send or read is dropped
+    // Leaderboard scores must be verified by replaying the game's log (--verify off: the rules alone).
+    bool verify = true;
+    int verifyWorkers = 2;     // replays at once; more answer 503
+    std::string verifyWorker;  // the program that replays one log: tumbloo-server verify-worker
+    double verifyTimeoutSeconds = 60;
 };
 
 class App;
@@ -91,6 +96,7 @@ void RegisterDbRoutes(App& app);      // /db
 void RegisterSocialRoutes(App& app);  // /social
 void RegisterFileRoutes(App& app);    // /files
 void RegisterAdminRoutes(App& app);   // /admin (only with an admin token)
+void RegisterVerifyRoutes(App& app);  // /verify
 void RegisterAllRoutes(App& app);
 
 // Why `name` cannot name a social account (1 to 64 characters, no control characters, no '/').

@@ -6,8 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "app.h"
 #include "httpserver.h"
+#include "verify.h"
 
 int main(int argc, char** argv) {
     Server::BlockStopSignals();
@@ -37,6 +40,15 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1024))
         ->capture_default_str();
 
+    std::string verify = "on";
+    cli.add_option("--verify", verify,
+                   "on: a leaderboard score needs its game verified at /verify; off: the rules alone")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->capture_default_str();
+    cli.add_option("--verify-workers", options.verifyWorkers, "games replayed at once; more answer 503")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+
     auto* config = cli.add_subcommand("config", "remote settings documents");
     config->require_subcommand(1);
     auto* configSet = config->add_subcommand("set", "store FILE (a JSON object) under KEY");
@@ -53,7 +65,17 @@ int main(int argc, char** argv) {
     usersAdd->add_option("PICTURE", picture, "a PNG picture")->check(CLI::ExistingFile);
     dataDirs(usersAdd)->required();
 
+    // Started by the server for each log it verifies; not for people.
+    auto* worker = cli.add_subcommand("verify-worker", "");
+    worker->group("");
+
     CLI11_PARSE(cli, argc, argv);
+    if (worker->parsed()) return Server::RunVerifyWorker();
+    options.verify = verify == "on";
+    // Workers are this same program.
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    options.verifyWorker = n > 0 ? std::string(self, static_cast<size_t>(n)) : argv[0];
 
     try {
         if (configSet->parsed()) {

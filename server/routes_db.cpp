@@ -1,6 +1,7 @@
 #include "app.h"
 #include "jsontree.h"
 #include "rules.h"
+#include "tumbloo_types/leaderboard.h"
 
 namespace Server {
 namespace {
@@ -45,6 +46,11 @@ HttpResponse WriteAt(App& app, const HttpRequest& request, const std::string& pa
         r.uid = *uid;
         return r;
     };
+    // The player's highest verified score bounds its own leaderboard entry (read before the write's
+    // turn: a verification that lands meanwhile only makes it higher).
+    std::optional<int64_t> verified;
+    if (node == Leaderboard::kNode && app.options().verify)
+        verified = app.store().VerifiedScore(*uid).value_or(0);
     auto version = ParseETag(ifMatch);
     if (version)
         if (auto newer = app.NewerThan(node, *version)) return stale(*newer);
@@ -80,7 +86,7 @@ HttpResponse WriteAt(App& app, const HttpRequest& request, const std::string& pa
                 answer = Error(400, "the tree would be nested deeper than " + std::to_string(kMaxJsonDepth));
                 return std::nullopt;
             }
-            if (auto refusal = WriteRefusal(node, current.value, *tree, *uid)) {
+            if (auto refusal = WriteRefusal(node, current.value, *tree, *uid, verified)) {
                 answer = Error(403, *refusal);
                 return std::nullopt;
             }

@@ -9,8 +9,11 @@
 namespace Server {
 namespace {
 
+// A new player's first push registers it on the list with this placeholder score.
+constexpr int64_t kFirstPushScore = 1;
+
 std::optional<std::string> LeaderBoardRefusal(const nlohmann::json& before, const nlohmann::json& after,
-                                              const std::string& uid) {
+                                              const std::string& uid, std::optional<int64_t> verified) {
     if (!after.is_array()) return "the leaderboard is a list of entries";
     if (after.size() > Leaderboard::kMaxEntries)
         return "the leaderboard holds at most " + std::to_string(Leaderboard::kMaxEntries) + " entries";
@@ -33,8 +36,13 @@ std::optional<std::string> LeaderBoardRefusal(const nlohmann::json& before, cons
         else
             added.push_back(entry);
     }
-    for (const auto& entry : added)
+    for (const auto& entry : added) {
         if (entry["ID"] != uid) return "a player may add or change only the entry with its own ID";
+        const int64_t s = entry["s"].get<int64_t>();
+        if (verified && s > *verified && s != kFirstPushScore)
+            return "score " + std::to_string(s) + " is above your highest verified score (" +
+                   std::to_string(*verified) + "): send the game's replay log to /verify first";
+    }
 
     std::vector<nlohmann::json> others;
     for (const auto& entry : removed)
@@ -60,8 +68,9 @@ std::optional<std::string> LeaderBoardRefusal(const nlohmann::json& before, cons
 }  // namespace
 
 std::optional<std::string> WriteRefusal(const std::string& node, const nlohmann::json& before,
-                                        const nlohmann::json& after, const std::string& uid) {
-    if (node == Leaderboard::kNode) return LeaderBoardRefusal(before, after, uid);
+                                        const nlohmann::json& after, const std::string& uid,
+                                        std::optional<int64_t> verified) {
+    if (node == Leaderboard::kNode) return LeaderBoardRefusal(before, after, uid, verified);
     return std::nullopt;
 }
 

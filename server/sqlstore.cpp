@@ -15,6 +15,7 @@ const char* kSchema[] = {
      "picture TEXT NOT NULL)"),
     "CREATE TABLE IF NOT EXISTS social_tokens (token_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS shares (id TEXT PRIMARY KEY, account_id TEXT NOT NULL, link TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS verified (uid TEXT PRIMARY KEY, score BIGINT NOT NULL)",
 };
 
 // Pictures are kept as hex text so both databases hold them in the same column type.
@@ -182,6 +183,19 @@ class SqlStore : public Store {
         std::string id = accountId + "_" + RandomHex(8);
         Write("INSERT INTO shares (id, account_id, link) VALUES ($1, $2, $3)", {id, accountId, link});
         return id;
+    }
+
+    std::optional<int64_t> VerifiedScore(const std::string& uid) override {
+        auto score = One("SELECT score FROM verified WHERE uid = $1", {uid});
+        if (!score) return std::nullopt;
+        return std::stoll(*score);
+    }
+    void RaiseVerifiedScore(const std::string& uid, int64_t score) override {
+        // One statement, so two verifications at once keep the higher score whichever commits last.
+        Write(
+            "INSERT INTO verified (uid, score) VALUES ($1, $2) ON CONFLICT (uid) DO UPDATE SET score = "
+            "CASE WHEN excluded.score > verified.score THEN excluded.score ELSE verified.score END",
+            {uid, score});
     }
 
   private:

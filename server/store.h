@@ -1,5 +1,6 @@
 // What the server keeps: the JSON tree (one row per top-level node, with a version that changes on
-// every write), identities, remote settings and the local social network. SQLite or PostgreSQL.
+// every write), identities, remote settings, the local social network and each player's highest
+// verified score. SQLite or PostgreSQL.
 #pragma once
 
 #include <functional>
@@ -51,6 +52,11 @@ class Store {
     virtual void AddSocialToken(const std::string& tokenHash, const std::string& accountId) = 0;
     virtual std::optional<std::string> SocialForToken(const std::string& tokenHash) = 0;
     virtual std::string RecordShare(const std::string& accountId, const std::string& link) = 0;
+
+    // The highest score a replayed game of player `uid` reached (nothing before the first).
+    virtual std::optional<int64_t> VerifiedScore(const std::string& uid) = 0;
+    // Keeps `score` as the player's highest verified score when it is higher than the one kept.
+    virtual void RaiseVerifiedScore(const std::string& uid, int64_t score) = 0;
 };
 
 // SQLite in `dataDir`/tumbloo-server.db: WAL, a durable commit per write.

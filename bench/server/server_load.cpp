@@ -115,7 +115,8 @@ void OverHttp(benchmark::State& state) {
         std::string database = Database(postgres, state);
         if (postgres && database.empty()) return;
         ServerTest::ServerProcess server;
-        std::vector<std::string> args = {"--data-dir", dir.path.string(), "--requests-per-second", "1000000"};
+        std::vector<std::string> args = {"--data-dir", dir.path.string(), "--requests-per-second",
+                                         "1000000",    "--verify",        "off"};
         if (postgres) args.insert(args.end(), {"--database", database});
         if (!server.Start(args)) {
             state.SkipWithError("the server did not start");

@@ -17,7 +17,8 @@ class KillTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(KillTest, NoAcknowledgedWriteIsLost) {
     ServerTest::TempDir dir;
-    std::vector<std::string> args = {"--data-dir", dir.path.string(), "--requests-per-second", "1000000"};
+    std::vector<std::string> args = {"--data-dir", dir.path.string(), "--requests-per-second",
+                                     "1000000",    "--verify",        "off"};
     if (GetParam()) {
         std::string why;
         auto url = ServerTest::FreshPostgres("kill", &why);

@@ -17,7 +17,7 @@ TEST(ServerProcess, ServesLogsEachRequestWithoutTokensAndStopsCleanlyOnSignals) 
         ServerTest::TempDir dir;
         ServerProcess server;
         std::string first;
-        ASSERT_TRUE(server.Start({"--data-dir", dir.path.string()}, &first)) << first;
+        ASSERT_TRUE(server.Start({"--data-dir", dir.path.string(), "--verify", "off"}, &first)) << first;
         httplib::Client client("127.0.0.1", server.port());
         client.set_read_timeout(10, 0);
         auto health = client.Get("/health");

@@ -32,6 +32,7 @@ class ServerStore : public ::testing::TestWithParam<Backend> {
     std::unique_ptr<Server::App> NewServer() {
         Server::Options options;
         options.requestsPerSecond = 1e9;
+        options.verify = false;  // the leaderboard's own rules, without verified scores
         return ServerTest::MakeApp(Server::OpenStore(database_, dir_.path.string()), dir_.path.string(),
                                    &clock_, options);
     }
@@ -208,6 +209,18 @@ TEST_P(ServerStore, SettingsAndSocialAccountsPersist) {
     store.AddSocialAccount("Ann", png);
     EXPECT_EQ(store.SocialByName("Ann")->picture, png) << "binary pictures survive the round trip";
     EXPECT_FALSE(store.SocialByName("Nobody"));
+}
+
+TEST_P(ServerStore, EachPlayerKeepsItsHighestVerifiedScore) {
+    auto& store = app_->store();
+    EXPECT_FALSE(store.VerifiedScore("ann"));
+    for (int64_t s : {int64_t{300}, int64_t{5000000000}, int64_t{20}})  // beyond 32 bits too
+        store.RaiseVerifiedScore("ann", s);
+    store.RaiseVerifiedScore("bob", 7);
+    EXPECT_EQ(store.VerifiedScore("ann"), 5000000000);
+    EXPECT_EQ(store.VerifiedScore("bob"), 7);
+    // Another server on the same database sees it.
+    EXPECT_EQ(NewServer()->store().VerifiedScore("ann"), 5000000000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerStore, ::testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -20,7 +20,7 @@ TEST(LeaderboardScreens, TheListWithFlagsAndTheNameEntry) {
     if (!out) GTEST_SKIP() << "set TUMBLOO_SCREENS_DIR to draw the pictures";
     ServerTest::TempDir serverDir;
     ServerTest::ServerProcess server;
-    ASSERT_TRUE(server.Start({"--data-dir", serverDir.path.string()}));
+    ASSERT_TRUE(server.Start({"--data-dir", serverDir.path.string(), "--verify", "off"}));
     struct Other {
         const char* name;
         const char* country;

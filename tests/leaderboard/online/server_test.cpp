@@ -17,7 +17,9 @@ class OnlineLeaderboard : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string first;
-        ASSERT_TRUE(server_.Start({"--data-dir", serverDir_.path.string()}, &first)) << first;
+        // The leaderboard's own rules: these games' scores are not verified by replay.
+        ASSERT_TRUE(server_.Start({"--data-dir", serverDir_.path.string(), "--verify", "off"}, &first))
+            << first;
     }
     json List() { return Online::ReadList(server_.port()); }
     json EntryOf(const std::string& id) {

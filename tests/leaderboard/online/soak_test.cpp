@@ -147,7 +147,8 @@ TEST(LeaderboardSoak, KilledGamesNeverLoseOrDoubleABest) {
 
     ServerTest::TempDir serverDir;
     ServerTest::ServerProcess server;
-    ASSERT_TRUE(server.Start({"--data-dir", serverDir.path.string(), "--requests-per-second", "100000"}));
+    ASSERT_TRUE(server.Start(
+        {"--data-dir", serverDir.path.string(), "--requests-per-second", "100000", "--verify", "off"}));
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
     std::vector<std::unique_ptr<TempDir>> dirs;
     for (int k = 0; k < kGames; ++k)

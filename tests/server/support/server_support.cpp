@@ -85,6 +85,7 @@ class TableGeo : public Server::GeoLookup {
 std::unique_ptr<Server::App> MakeApp(std::unique_ptr<Server::Store> store, const std::string& dataDir,
                                      FakeClock* clock, Server::Options options) {
     options.dataDir = dataDir;
+    if (options.verifyWorker.empty()) options.verifyWorker = TUMBLOO_SERVER_BIN;  // replays in real workers
     auto app = std::make_unique<Server::App>(options, std::move(store), std::make_unique<TableGeo>(),
                                              clock->Fn(), [] { return std::chrono::system_clock::now(); });
     Server::RegisterAllRoutes(*app);
