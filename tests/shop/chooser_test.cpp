@@ -1,23 +1,30 @@
-// The pause menu's style chooser: scrolled to the stored style, which carries the mark; locked
+// The pause menu's style chooser: every style shown whole, the stored one with the mark; locked
 // styles keep their lock (and take no tap) until their theme is unlocked, also in the shop while
 // the chooser stands.
 #include <gtest/gtest.h>
 
-#include "platform/scrollview.h"
+#include <cmath>
+
 #include "shop_fixture.h"
 #include "themes/choisestylesetting.h"
 
 namespace {
 
-struct PositionCase {
+bool Inside(const Rect& in, const Rect& r) {
+    return std::abs(r.center.x - in.center.x) * 2 + r.size.x <= in.size.x + 0.01f &&
+           std::abs(r.center.y - in.center.y) * 2 + r.size.y <= in.size.y + 0.01f;
+}
+
+struct StoredCase {
     const char* stored;
-    float position;
     const char* current;
 };
-class ChooserPosition : public ShopFixture, public ::testing::WithParamInterface<PositionCase> {};
+class ChooserShown : public ShopFixture, public ::testing::WithParamInterface<StoredCase> {};
 
-TEST_P(ChooserPosition, TheStoredStyleIsScrolledToAndMarked) {
-    const PositionCase c = GetParam();
+// The chooser scrolls to the stored style; a strip wider than its place would then cut the
+// buttons at its ends (a style's name was seen cut in half).
+TEST_P(ChooserShown, TheStoredStyleIsMarkedAndEveryStyleShowsWhole) {
+    const StoredCase c = GetParam();
     Begin("2026-03-10 09:00:00", [&](SettingsStore& s) {
         s.SetString("style", c.stored);
         s.SetString("ThemeWater", "ThemeWaterbuyed");
@@ -28,17 +35,24 @@ TEST_P(ChooserPosition, TheStoredStyleIsScrolledToAndMarked) {
     Wait(1.0);
     Object* view = rt().scene.Find("style-scroll");
     ASSERT_NE(view, nullptr);
-    EXPECT_NEAR(view->GetComponent<ScrollView>()->horizontalNormalizedPosition(), c.position, 1e-4);
     EXPECT_EQ(ChooserState()["current"], c.current);
+    const Rect shown = view->WorldRect();
+    EXPECT_TRUE(Inside(rt().scene.Find("setting-card")->WorldRect(), shown));
+    const auto& buttons = view->GetComponent<ChoiseStyleSetting>()->btnlist;
+    ASSERT_EQ(buttons.size(), 5u);
+    for (Object* b : buttons) {
+        EXPECT_TRUE(Inside(shown, b->WorldRect())) << b->name << " is cut by the chooser's edge";
+        Object* name = b->FindChild(b->name + "-name");
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(Inside(b->WorldRect(), name->WorldRect())) << b->name;
+    }
 }
-INSTANTIATE_TEST_SUITE_P(Shop, ChooserPosition,
-                         ::testing::Values(PositionCase{"meo", 0, "meo"},
-                                           PositionCase{"ballnumber", 0.25f, "ball"},
-                                           PositionCase{"water", 0.5f, "water"},
-                                           PositionCase{"cho", 0.75f, "cho"},
-                                           PositionCase{"among", 1, "among"},
+INSTANTIATE_TEST_SUITE_P(Shop, ChooserShown,
+                         ::testing::Values(StoredCase{"meo", "meo"}, StoredCase{"ballnumber", "ball"},
+                                           StoredCase{"water", "water"}, StoredCase{"cho", "cho"},
+                                           StoredCase{"among", "among"},
                                            // Nothing stored: the default style is applied first.
-                                           PositionCase{"", 0, "meo"}));
+                                           StoredCase{"", "meo"}));
 
 TEST_F(ShopFixture, ALockedStyleTakesNoTapAndUnlocksWhenItsThemeIsBought) {
     Begin("2026-03-10 09:00:00", [](SettingsStore& s) { s.SetFloat("diamon", 800); });

@@ -18,6 +18,7 @@ namespace Layout {
 namespace {
 constexpr Vec2 kCardPos{0, -40};
 constexpr Vec2 kCardSize{920, 1500};
+constexpr Vec2 kChooserSize{840, 168};
 
 // One switch row: icon, caption and the switch itself (the control), which calls `onTap`.
 ::Button* SwitchRow(Object& card, const std::string& name, float y, const std::string& icon,
@@ -89,7 +90,9 @@ void BuildSettings(PlayScreen& s) {
 
     // The style chooser's place (the StyleChooser unit fills it) and the way to the shop.
     Label("setting-styles-caption", &card, {0, -140}, {800, 80}, "Ball style", 50, kCaption);
-    Node("style-chooser", &card, {0, -272}, {800, 176});
+    // Wide and low enough for the chooser's five square buttons side by side (each the place's
+    // height less 20, 16 apart): the strip fits whole and never needs to scroll.
+    Node("style-chooser", &card, {0, -272}, kChooserSize);
     ShopLayout::ShopButton("setting-shop", card, {-370, 640});
     TextButton("setting-leaderboard", card, {-205, -430}, {390, 120}, "LEADERBOARD", 50, Color::Hex(0x5f6cff),
                [] {
