@@ -379,7 +379,7 @@ void Player::Dispatching(Runtime& rt, const InputEvent& e) {
     std::string logged = downs_.front();
     downs_.pop_front();
     Object* target = UiInput::PressTarget(rt.scene, *e.canvas);
-    std::string here = target ? target->name : "";
+    std::string here = target ? target->name.str() : std::string();
     if (here != logged)
         Fail(rt.time.frameCount, "the press at (" + std::to_string(e.canvas->x) + ", " +
                                      std::to_string(e.canvas->y) + ") goes to " +

@@ -109,8 +109,14 @@ void ThemeTexts::Awake() {
 
 void NumberLook::Update() {
     auto* ball = gameObject().GetComponent<Ball>();
-    if (!ball || !ball->NumberText || !Stylecontroll::instance) return;
-    Color c = Stylecontroll::instance->NumberOutline(ball->IDBall, ball->IDrow);
-    if (c.a > 0) ball->NumberText->outlineColor = c;
+    Stylecontroll* style = Stylecontroll::instance.get();
+    if (!ball || !ball->NumberText || !style) return;
+    const uint64_t controller = style->gameObject().Id().serial;
+    const int type = static_cast<int>(style->type);
+    if (controller != controller_ || type != type_ || ball->IDBall != idBall_ || ball->IDrow != idRow_) {
+        outline_ = style->NumberOutline(ball->IDBall, ball->IDrow);
+        controller_ = controller, type_ = type, idBall_ = ball->IDBall, idRow_ = ball->IDrow;
+    }
+    if (outline_.a > 0) ball->NumberText->outlineColor = outline_;
 }
 }  // namespace StylesLayout

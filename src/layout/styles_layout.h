@@ -43,5 +43,12 @@ class ThemeTexts : public Component {
 class NumberLook : public Component {
   public:
     void Update() override;
+
+  private:
+    // The outline looked up last and what for: it depends only on the controller, its style and
+    // the ball's number and row, which stay the same for many frames.
+    uint64_t controller_ = 0;
+    int type_ = -1, idBall_ = 0, idRow_ = 0;
+    Color outline_{0, 0, 0, 0};
 };
 }  // namespace StylesLayout

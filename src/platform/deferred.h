@@ -11,6 +11,7 @@ class Deferred {
     virtual ~Deferred() = default;
     // Runs every answer queued before this call; answers queued meanwhile wait for the next one.
     void Poll() {
+        if (pending_.empty()) return;
         std::deque<std::function<void()>> now;
         now.swap(pending_);
         for (auto& fn : now)

@@ -1,56 +1,53 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cstring>
+#include <ostream>
 #include <stdexcept>
 
 #include "platform/runtime.h"
 
 namespace detail {
+// Constant-initialised, so usable from any static initialiser.
+std::vector<uint64_t> g_slotSerials;
 namespace {
-struct Slot {
-    uint64_t serial = 0;  // 0: free
-};
-std::vector<Slot>& Slots() {
-    static std::vector<Slot> slots;
-    return slots;
-}
-std::vector<uint32_t>& FreeList() {
-    static std::vector<uint32_t> free;
-    return free;
-}
+std::vector<uint32_t> g_freeSlots;
 uint64_t g_serial = 0;
 }  // namespace
 
-bool IsAlive(ObjectId id) {
-    auto& slots = Slots();
-    return id.serial != 0 && id.slot < slots.size() && slots[id.slot].serial == id.serial;
-}
-
 ObjectId AllocId(Object*) {
-    auto& slots = Slots();
-    auto& free = FreeList();
     ObjectId id;
     id.serial = ++g_serial;
-    if (!free.empty()) {
-        id.slot = free.back();
-        free.pop_back();
+    if (!g_freeSlots.empty()) {
+        id.slot = g_freeSlots.back();
+        g_freeSlots.pop_back();
     } else {
-        id.slot = static_cast<uint32_t>(slots.size());
-        slots.emplace_back();
+        id.slot = static_cast<uint32_t>(g_slotSerials.size());
+        g_slotSerials.emplace_back();
     }
-    slots[id.slot].serial = id.serial;
+    g_slotSerials[id.slot] = id.serial;
     return id;
 }
 
 void FreeId(ObjectId id) {
     if (!IsAlive(id)) return;
-    Slots()[id.slot].serial = 0;
-    FreeList().push_back(id.slot);
+    g_slotSerials[id.slot] = 0;
+    g_freeSlots.push_back(id.slot);
 }
 }  // namespace detail
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled && object_ && object_->activeInHierarchy();
+// ---- ObjectName ----
+
+ObjectName& ObjectName::operator=(std::string s) {
+    if (s == s_) return *this;
+    std::string old = std::move(s_);
+    s_ = std::move(s);
+    if (owner_->scene_) owner_->scene_->Renamed(*owner_, old);
+    return *this;
+}
+
+std::ostream& operator<<(std::ostream& out, const ObjectName& n) {
+    return out << n.s_;
 }
 
 // ---- Object ----
@@ -65,6 +62,14 @@ void Object::AttachComponent(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     lookup_.clear();
     scene_->Register(raw);
+}
+
+void* Object::LookUp(const std::type_info* key, void* (*cast)(Component*)) const {
+    void* found = nullptr;
+    for (auto& c : components_)
+        if ((found = cast(c.get()))) break;
+    lookup_.emplace_back(key, found);
+    return found;
 }
 
 void Object::SetActive(bool value) {
@@ -103,6 +108,9 @@ void Object::SetParent(Object* parent, bool keepWorldPosition) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    scene_->rootsDirty_ = true;
+    worldDirty_ = false;  // so that the mark reaches the children too
+    MarkWorldDirty();
     if (keepWorldPosition) SetPosition(world);
     RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
@@ -136,39 +144,54 @@ Object* Object::FindChild(const std::string& childName) const {
     return nullptr;
 }
 
-Vec3 Object::lossyScale() const {
+void Object::SetLocal(Vec3& field, Vec3 value) {
+    // Bit for bit: -0 and 0 are not the same value here.
+    if (std::memcmp(&field, &value, sizeof value) == 0) return;
+    field = value;
+    MarkWorldDirty();
+}
+
+void Object::MarkWorldDirty() {
+    // A dirty object's children are dirty already: a child's world values are only ever worked out
+    // after its parent's.
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (Object* ch : children_)
+        ch->MarkWorldDirty();
+}
+
+void Object::UpdateWorld() const {
+    // The same sums in the same order as walking up from the object itself.
     Vec3 s = localScale_;
+    Vec3 e = localEuler_;
     for (const Object* p = parent_; p; p = p->parent_) {
         s.x *= p->localScale_.x;
         s.y *= p->localScale_.y;
         s.z *= p->localScale_.z;
+        e = e + p->localEuler_;
     }
-    return s;
-}
-
-Vec3 Object::position() const {
-    if (!parent_) return localPosition_;
-    Vec3 pp = parent_->position();
-    Vec3 ps = parent_->lossyScale();
-    return {pp.x + localPosition_.x * ps.x, pp.y + localPosition_.y * ps.y, pp.z + localPosition_.z * ps.z};
+    if (!parent_) {
+        worldPosition_ = localPosition_;
+    } else {
+        Vec3 pp = parent_->position();
+        Vec3 ps = parent_->lossyScale();
+        worldPosition_ = {pp.x + localPosition_.x * ps.x, pp.y + localPosition_.y * ps.y,
+                          pp.z + localPosition_.z * ps.z};
+    }
+    worldScale_ = s;
+    worldEuler_ = e;
+    worldDirty_ = false;
 }
 
 void Object::SetPosition(Vec3 world) {
     if (!parent_) {
-        localPosition_ = world;
+        SetLocalPosition(world);
         return;
     }
     Vec3 pp = parent_->position();
     Vec3 ps = parent_->lossyScale();
     auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-    localPosition_ = {div(world.x - pp.x, ps.x), div(world.y - pp.y, ps.y), div(world.z - pp.z, ps.z)};
-}
-
-Vec3 Object::eulerAngles() const {
-    Vec3 e = localEuler_;
-    for (const Object* p = parent_; p; p = p->parent_)
-        e = e + p->localEuler_;
-    return e;
+    SetLocalPosition({div(world.x - pp.x, ps.x), div(world.y - pp.y, ps.y), div(world.z - pp.z, ps.z)});
 }
 
 Rect Object::WorldRect() const {
@@ -193,30 +216,60 @@ void Scene::Clear() {
             if (c->awoken_) c->OnDestroy();
     for (auto& o : objects_)
         o->children_.clear();
+    byName_.clear();
+    for (auto& o : objects_)
+        o->named_ = false;
     objects_.clear();
     components_.clear();
     startQueue_.clear();
+    updaters_.clear();
+    guis_.clear();
     pendingDestroy_.clear();
+    roots_.clear();
+    rootsDirty_ = true;
 }
 
 Object& Scene::CreateObject(std::string name, Object* parent) {
     auto obj = std::unique_ptr<Object>(new Object());
-    obj->scene_ = this;
-    obj->name = std::move(name);
     obj->id_ = detail::AllocId(obj.get());
     obj->index_ = objects_.size();
+    obj->name.s_ = std::move(name);
+    obj->scene_ = this;
     Object& ref = *obj;
     objects_.push_back(std::move(obj));
+    byName_[ref.name.s_].push_back(&ref);
+    ref.named_ = true;
     if (parent) {
         ref.parent_ = parent;
         parent->children_.push_back(&ref);
         ref.activeInHierarchy_ = parent->activeInHierarchy_;
+    } else {
+        rootsDirty_ = true;
     }
     return ref;
 }
 
+void Scene::Unname(Object& obj, const std::string& name) {
+    if (!obj.named_) return;
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return;
+    std::erase(it->second, &obj);
+    if (it->second.empty()) byName_.erase(it);
+    obj.named_ = false;
+}
+
+void Scene::Renamed(Object& obj, const std::string& oldName) {
+    if (!obj.named_) return;  // not in the scene (any more)
+    Unname(obj, oldName);
+    byName_[obj.name.s_].push_back(&obj);
+    obj.named_ = true;
+}
+
 void Scene::Register(Component* c) {
     components_.push_back(c);
+    const std::type_index type(typeid(*c));
+    if (!noUpdate_.contains(type)) updaters_.push_back(c);
+    if (!noGui_.contains(type)) guis_.push_back(c);
     if (c->object_->activeInHierarchy_) QueueStart(c);
     if (buildDepth_ == 0) {
         c->awoken_ = true;
@@ -263,6 +316,7 @@ Object& Scene::Instantiate(const Prefab& prefab, Object* parent) {
 void Scene::Destroy(Object& obj) {
     if (obj.destroyPending_) return;
     obj.destroyPending_ = true;
+    if (!obj.parent_) rootsDirty_ = true;
     pendingDestroy_.emplace_back(&obj, obj.id_);
 }
 
@@ -286,12 +340,19 @@ void Scene::DestroyNow(Object& obj) {
         auto& sib = obj.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
         obj.parent_ = nullptr;
+    } else {
+        rootsDirty_ = true;
     }
+    Unname(obj, obj.name.s_);
+    auto forget = [](std::vector<Component*>& list, Component* c) {
+        auto it = std::find(list.begin(), list.end(), c);
+        if (it != list.end()) *it = nullptr;
+    };
     for (auto& c : obj.components_) {
-        auto it = std::find(components_.begin(), components_.end(), c.get());
-        if (it != components_.end()) *it = nullptr;
-        auto st = std::find(startQueue_.begin(), startQueue_.end(), c.get());
-        if (st != startQueue_.end()) *st = nullptr;
+        forget(components_, c.get());
+        forget(startQueue_, c.get());
+        forget(updaters_, c.get());
+        forget(guis_, c.get());
     }
     componentsDirty_ = true;
     size_t idx = obj.index_;
@@ -312,8 +373,10 @@ void Scene::FlushDestroyed() {
             if (detail::IsAlive(id)) DestroyNow(*o);  // else it went with its parent
     }
     if (componentsDirty_ && walking_ == 0) {
-        components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
-        startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), nullptr), startQueue_.end());
+        std::erase(components_, nullptr);
+        std::erase(startQueue_, nullptr);
+        std::erase(updaters_, nullptr);
+        std::erase(guis_, nullptr);
         componentsDirty_ = false;
     }
 }
@@ -327,30 +390,53 @@ void Scene::DestroyScreenObjects() {
     FlushDestroyed();
 }
 
-Object* Scene::Find(const std::string& name) const {
-    Object* inactive = nullptr;
-    // Walk roots in creation order so the first-created object of a name wins.
-    std::function<Object*(Object*)> walk = [&](Object* o) -> Object* {
-        if (o->name == name) {
-            if (o->activeInHierarchy_) return o;
-            if (!inactive) inactive = o;
-        }
-        for (Object* ch : o->children_)
-            if (Object* f = walk(ch)) return f;
-        return nullptr;
+// Hierarchy order: roots by creation, then each parent before its children in sibling order.
+bool Scene::BeforeInWalk(const Object* a, const Object* b) const {
+    auto chain = [](const Object* o) {
+        std::vector<const Object*> up;
+        for (; o; o = o->parent_)
+            up.push_back(o);
+        std::reverse(up.begin(), up.end());
+        return up;
     };
-    for (Object* r : Roots())
-        if (Object* f = walk(r)) return f;
-    return inactive;
+    auto ca = chain(a), cb = chain(b);
+    if (ca[0] != cb[0]) return ca[0]->id_.serial < cb[0]->id_.serial;
+    size_t i = 1;
+    while (i < ca.size() && i < cb.size() && ca[i] == cb[i])
+        ++i;
+    if (i == ca.size() || i == cb.size()) return ca.size() < cb.size();  // an ancestor comes first
+    const auto& sib = ca[i - 1]->children_;
+    return std::find(sib.begin(), sib.end(), ca[i]) < std::find(sib.begin(), sib.end(), cb[i]);
 }
 
-std::vector<Object*> Scene::Roots() const {
-    std::vector<Object*> roots;
-    for (auto& o : objects_)
-        if (!o->parent_ && !o->destroyPending_) roots.push_back(o.get());
-    // objects_ is unordered (swap removal); serials give creation order.
-    std::sort(roots.begin(), roots.end(), [](Object* a, Object* b) { return a->id_.serial < b->id_.serial; });
-    return roots;
+Object* Scene::Find(const std::string& name) const {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return nullptr;
+    Object* active = nullptr;
+    Object* inactive = nullptr;
+    for (Object* o : it->second) {
+        // Under a root on its way out, it is no longer in the hierarchy.
+        const Object* root = o;
+        while (root->parent_)
+            root = root->parent_;
+        if (root->destroyPending_) continue;
+        Object*& best = o->activeInHierarchy_ ? active : inactive;
+        if (!best || BeforeInWalk(o, best)) best = o;
+    }
+    return active ? active : inactive;
+}
+
+const std::vector<Object*>& Scene::Roots() const {
+    if (rootsDirty_) {
+        roots_.clear();
+        for (auto& o : objects_)
+            if (!o->parent_ && !o->destroyPending_) roots_.push_back(o.get());
+        // objects_ is unordered (swap removal); serials give creation order.
+        std::sort(roots_.begin(), roots_.end(),
+                  [](Object* a, Object* b) { return a->id_.serial < b->id_.serial; });
+        rootsDirty_ = false;
+    }
+    return roots_;
 }
 
 size_t Scene::ObjectCount() const {
@@ -376,15 +462,42 @@ void Scene::RunStarts() {
     }
 }
 
-void Scene::RunUpdates() {
-    ++walking_;
-    size_t n = components_.size();
+namespace {
+// Runs one hook over a list; a component found keeping the empty default teaches that its whole
+// class does nothing there, and the class leaves the list.
+template <class Run, class Skip, class Idle>
+void RunHook(std::vector<Component*>& list, std::unordered_set<std::type_index>& idleTypes, int& walking,
+             Run run, Skip skip, Idle idle) {
+    ++walking;
+    const size_t n = list.size();
+    bool learned = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || !c->started_ || !c->enabled || !c->object_->activeInHierarchy_) continue;
-        c->Update();
+        Component* c = list[i];
+        if (!c || skip(*c)) continue;
+        run(*c);
+        // Still listed: a component destroyed meanwhile is not.
+        if (list[i] == c && idle(*c) && idleTypes.emplace(typeid(*c)).second) learned = true;
     }
-    --walking_;
+    --walking;
+    if (!learned) return;
+    for (Component*& c : list)
+        if (c && idleTypes.contains(typeid(*c))) c = nullptr;
+    if (walking == 0) std::erase(list, nullptr);
+}
+}  // namespace
+
+void Scene::RunUpdates() {
+    RunHook(
+        updaters_, noUpdate_, walking_, [](Component& c) { c.Update(); },
+        [](const Component& c) { return !c.started_ || !c.enabled || !c.object_->activeInHierarchy_; },
+        [](const Component& c) { return c.noUpdate_; });
+}
+
+void Scene::RunGui(Gui& gui) {
+    RunHook(
+        guis_, noGui_, walking_, [&gui](Component& c) { c.OnGUI(gui); },
+        [](const Component& c) { return !c.awoken_ || !c.enabled || !c.object_->activeInHierarchy_; },
+        [](const Component& c) { return c.noGui_; });
 }
 
 void Scene::ForEachActiveComponent(const std::function<void(Component&)>& fn) {

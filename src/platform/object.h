@@ -10,10 +10,15 @@
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,8 +40,12 @@ struct ObjectId {
 };
 
 namespace detail {
-bool IsAlive(ObjectId id);
+// Serial per slot (0: free); weak references compare against it.
+extern std::vector<uint64_t> g_slotSerials;
+inline bool IsAlive(ObjectId id) {
+    return id.serial != 0 && id.slot < g_slotSerials.size() && g_slotSerials[id.slot] == id.serial;
 }
+}  // namespace detail
 
 class Component {
   public:
@@ -50,7 +59,9 @@ class Component {
 
     virtual void Awake() {}
     virtual void Start() {}
-    virtual void Update() {}
+    // The defaults of Update and OnGUI do nothing and mark the component, so the frame's walks
+    // leave it out from then on.
+    virtual void Update() { noUpdate_ = true; }
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
@@ -58,7 +69,7 @@ class Component {
     virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
     virtual void OnTriggerEnter2D(BoxCollider& /*other*/) {}
     // Immediate-mode overlay, painted after the scene.
-    virtual void OnGUI(Gui& /*gui*/) {}
+    virtual void OnGUI(Gui& /*gui*/) { noGui_ = true; }
     // Pointer handlers; a component that overrides WantsPointer() receives them.
     virtual bool WantsPointer() const { return false; }
     virtual void OnPointerDown(PointerEvent& /*e*/) {}
@@ -73,7 +84,7 @@ class Component {
     virtual void OnEndDrag(PointerEvent& /*e*/) {}
 
     bool Started() const { return started_; }
-    bool IsActiveAndEnabled() const;
+    inline bool IsActiveAndEnabled() const;
 
   private:
     friend class Object;
@@ -82,6 +93,8 @@ class Component {
     bool awoken_ = false;
     bool started_ = false;
     bool startQueued_ = false;
+    bool noUpdate_ = false;
+    bool noGui_ = false;
 };
 
 template <class T>
@@ -112,13 +125,70 @@ class Ref {
     ObjectId id_{};
 };
 
+// An object's name. It reads as a std::string; assigning one keeps the scene's lookup by name
+// up to date.
+class ObjectName {
+  public:
+    ObjectName(const ObjectName&) = delete;
+    ObjectName& operator=(const ObjectName& o) { return *this = o.s_; }
+    ObjectName& operator=(std::string s);
+    ObjectName& operator=(const char* s) { return *this = std::string(s); }
+    ObjectName& operator=(std::string_view s) { return *this = std::string(s); }
+
+    operator const std::string&() const { return s_; }  // NOLINT: reads as the string it is
+    const std::string& str() const { return s_; }
+    bool empty() const { return s_.empty(); }
+    std::size_t size() const { return s_.size(); }
+    std::size_t length() const { return s_.size(); }
+    const char* c_str() const { return s_.c_str(); }
+    const char* data() const { return s_.data(); }
+    char operator[](std::size_t i) const { return s_[i]; }
+    auto begin() const { return s_.begin(); }
+    auto end() const { return s_.end(); }
+    template <class... A>
+    std::size_t find(A&&... a) const {
+        return s_.find(std::forward<A>(a)...);
+    }
+    template <class... A>
+    std::size_t rfind(A&&... a) const {
+        return s_.rfind(std::forward<A>(a)...);
+    }
+    template <class... A>
+    int compare(A&&... a) const {
+        return s_.compare(std::forward<A>(a)...);
+    }
+    std::string substr(std::size_t pos = 0, std::size_t n = std::string::npos) const {
+        return s_.substr(pos, n);
+    }
+    bool starts_with(std::string_view p) const { return s_.starts_with(p); }
+    bool ends_with(std::string_view p) const { return s_.ends_with(p); }
+
+    friend bool operator==(const ObjectName& a, const ObjectName& b) { return a.s_ == b.s_; }
+    friend bool operator==(const ObjectName& a, const std::string& b) { return a.s_ == b; }
+    friend bool operator==(const ObjectName& a, const char* b) { return a.s_ == b; }
+    friend bool operator==(const ObjectName& a, std::string_view b) { return a.s_ == b; }
+    friend std::string operator+(const ObjectName& a, const std::string& b) { return a.s_ + b; }
+    friend std::string operator+(const ObjectName& a, const char* b) { return a.s_ + b; }
+    friend std::string operator+(const ObjectName& a, char b) { return a.s_ + b; }
+    friend std::string operator+(const std::string& a, const ObjectName& b) { return a + b.s_; }
+    friend std::string operator+(const char* a, const ObjectName& b) { return a + b.s_; }
+    friend std::ostream& operator<<(std::ostream& out, const ObjectName& n);
+
+  private:
+    friend class Object;
+    friend class Scene;
+    explicit ObjectName(Object* owner) : owner_(owner) {}
+    std::string s_;
+    Object* owner_;
+};
+
 class Object {
   public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     ~Object();
 
-    std::string name;
+    ObjectName name{this};
     std::string tag;
 
     ObjectId Id() const { return id_; }
@@ -142,16 +212,26 @@ class Object {
     Object* FindChild(const std::string& childName) const;
 
     // Transform. Positions are canvas units (1080 x 1920 reference), y up, origin at the centre.
+    // World values are kept until the object or a parent moves.
     Vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    Vec3 position() const;
+    void SetLocalPosition(Vec3 p) { SetLocal(localPosition_, p); }
+    Vec3 position() const {
+        if (worldDirty_) UpdateWorld();
+        return worldPosition_;
+    }
     void SetPosition(Vec3 world);
     Vec3 localScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
-    Vec3 lossyScale() const;
+    void SetLocalScale(Vec3 s) { SetLocal(localScale_, s); }
+    Vec3 lossyScale() const {
+        if (worldDirty_) UpdateWorld();
+        return worldScale_;
+    }
     Vec3 localEulerAngles() const { return localEuler_; }
-    void SetLocalEulerAngles(Vec3 e) { localEuler_ = e; }
-    Vec3 eulerAngles() const;
+    void SetLocalEulerAngles(Vec3 e) { SetLocal(localEuler_, e); }
+    Vec3 eulerAngles() const {
+        if (worldDirty_) UpdateWorld();
+        return worldEuler_;
+    }
     // Rectangle size in local units (before scale), like a UI element's size.
     Vec2 size() const { return size_; }
     void SetSize(Vec2 s) { size_ = s; }
@@ -170,13 +250,9 @@ class Object {
     T* GetComponent() const {
         // Lookups by type are remembered: game code asks for the same few types every frame.
         const std::type_info* key = &typeid(T);
-        for (auto& [k, p] : lookup_)
+        for (const auto& [k, p] : lookup_)
             if (k == key) return static_cast<T*>(p);
-        T* found = nullptr;
-        for (auto& c : components_)
-            if ((found = dynamic_cast<T*>(c.get()))) break;
-        lookup_.emplace_back(key, found);
-        return found;
+        return static_cast<T*>(LookUp(key, [](Component* c) -> void* { return dynamic_cast<T*>(c); }));
     }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = true) const {
@@ -200,9 +276,15 @@ class Object {
 
   private:
     friend class Scene;
+    friend class ObjectName;
     Object() = default;
     void AttachComponent(std::unique_ptr<Component> c);
+    // The first component `cast` accepts, remembered under `key`.
+    void* LookUp(const std::type_info* key, void* (*cast)(Component*)) const;
     void RefreshActive(bool parentActive);
+    void SetLocal(Vec3& field, Vec3 value);
+    void MarkWorldDirty();
+    void UpdateWorld() const;
 
     Scene* scene_ = nullptr;
     ObjectId id_{};
@@ -211,6 +293,8 @@ class Object {
     bool activeInHierarchy_ = true;
     bool persistent_ = false;
     bool destroyPending_ = false;
+    bool named_ = false;  // in the scene's lookup by name
+    mutable bool worldDirty_ = true;
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -219,7 +303,14 @@ class Object {
     Vec3 localScale_{1, 1, 1};
     Vec3 localEuler_{};
     Vec2 size_{100, 100};
+    mutable Vec3 worldPosition_{};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable Vec3 worldEuler_{};
 };
+
+bool Component::IsActiveAndEnabled() const {
+    return enabled && object_ && object_->activeInHierarchy();
+}
 
 template <class T>
 Ref<T>::Ref(T* p) : ptr_(p) {
@@ -256,9 +347,11 @@ class Scene {
     // Destroys everything now (runtime shutdown), running OnDestroy.
     void Clear();
 
-    // Lookup by name among live objects; active ones first.
+    // Lookup by name among live objects: the first in hierarchy order (roots in creation order,
+    // then depth first) that is active, else the first inactive one.
     Object* Find(const std::string& name) const;
-    std::vector<Object*> Roots() const;
+    // Objects without a parent that are not being destroyed, in creation order.
+    const std::vector<Object*>& Roots() const;
     size_t ObjectCount() const;
 
     // Frame steps.
@@ -266,20 +359,34 @@ class Scene {
     void RunUpdates();
     void BroadcastPause(bool pause);
     void ForEachActiveComponent(const std::function<void(Component&)>& fn);
+    // OnGUI of every active, enabled component, in creation order.
+    void RunGui(Gui& gui);
 
     // Guard against structural changes while the scene is walked.
     bool walking() const { return walking_ > 0; }
 
   private:
     friend class Object;
+    friend class ObjectName;
     void Register(Component* c);
     void QueueStart(Component* c);
     void DestroyNow(Object& obj);
     void AwakeFrom(size_t first);
+    void Renamed(Object& obj, const std::string& oldName);
+    void Unname(Object& obj, const std::string& name);
+    bool BeforeInWalk(const Object* a, const Object* b) const;
 
     std::vector<std::unique_ptr<Object>> objects_;  // unordered; Object::index_ finds an entry
     std::vector<Component*> components_;            // creation order
     std::vector<Component*> startQueue_;
+    // Components whose Update or OnGUI may do something, in creation order; classes seen keeping
+    // the empty defaults are left out.
+    std::vector<Component*> updaters_;
+    std::vector<Component*> guis_;
+    std::unordered_set<std::type_index> noUpdate_, noGui_;
+    std::unordered_map<std::string, std::vector<Object*>> byName_;
+    mutable std::vector<Object*> roots_;
+    mutable bool rootsDirty_ = true;
     std::vector<std::pair<Object*, ObjectId>> pendingDestroy_;
     int buildDepth_ = 0;
     int walking_ = 0;

@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/runtime.h"
 
@@ -10,6 +11,10 @@ namespace {
 constexpr float kM = PhysicsWorld::kUnitsPerMetre;
 b2Vec2 ToB2(Vec2 v) {
     return {v.x / kM, v.y / kM};
+}
+template <class T>
+bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 }  // namespace
 
@@ -19,6 +24,12 @@ struct Body::Impl {
     b2Joint* joint = nullptr;  // keeps x fixed
     Vec3 synced{};             // object position after the last write-back or teleport
     bool massDirty = true;
+    // What the last write-back started from and left: while the body sleeps and none of it has
+    // changed, writing back again would change nothing.
+    bool written = false;
+    b2Vec2 writtenFrom{};
+    float writtenAngle = 0;
+    Vec3 writtenLocal{}, writtenEuler{}, parentPosition{}, parentScale{};
 };
 
 struct BoxCollider::Impl {
@@ -196,6 +207,7 @@ void PhysicsWorld::DestroyBody(Body& b) {
     impl_->world.DestroyBody(bi.body);  // its joint goes with it
     bi.body = nullptr;
     bi.joint = nullptr;
+    bi.written = false;
 }
 
 void PhysicsWorld::DestroyFixture(BoxCollider& c) {
@@ -212,7 +224,7 @@ void PhysicsWorld::SyncBody(Body& b) {
     Object& o = b.gameObject();
     bool want = b.IsActiveAndEnabled() && b.simulated() && !o.destroyPending();
     if (!want) {
-        DestroyBody(b);
+        if (bi.body) DestroyBody(b);
         return;
     }
     Vec3 p = o.position();
@@ -226,6 +238,7 @@ void PhysicsWorld::SyncBody(Body& b) {
         def.bullet = b.bullet_;
         bi.body = impl_->world.CreateBody(&def);
         bi.synced = p;
+        bi.written = false;
         bi.massDirty = true;
     } else if (!(p == bi.synced)) {
         // Moved by code (a tween, a respawn): teleport and forget the old motion.
@@ -234,6 +247,7 @@ void PhysicsWorld::SyncBody(Body& b) {
         bi.body->SetAngularVelocity(0);
         bi.body->SetAwake(true);
         bi.synced = p;
+        bi.written = false;
         if (bi.joint) {
             impl_->world.DestroyJoint(bi.joint);
             bi.joint = nullptr;
@@ -259,10 +273,14 @@ void PhysicsWorld::SyncCollider(BoxCollider& c) {
     auto& ci = *c.impl_;
     Object& o = c.gameObject();
     bool want = c.IsActiveAndEnabled() && c.colliderEnabled_ && !o.destroyPending();
+    if (!want) {
+        if (ci.fixture || ci.own) DestroyFixture(c);
+        return;
+    }
     Body* body = o.GetComponent<Body>();
     b2Body* host = (body && body->impl_->body) ? body->impl_->body : nullptr;
     bool needOwn = !body;  // a Body that is off (not simulated) takes its colliders with it
-    if (!want || (body && !host)) {
+    if (body && !host) {
         DestroyFixture(c);
         return;
     }
@@ -322,15 +340,30 @@ void PhysicsWorld::WriteBack() {
         auto& bi = *b->impl_;
         if (!bi.body) continue;
         b2Vec2 p = bi.body->GetPosition();
+        const float angle = bi.body->GetAngle();
         Object& o = b->gameObject();
+        const Object* parent = o.Parent();
+        const Vec3 pp = parent ? parent->position() : Vec3{};
+        const Vec3 ps = parent ? parent->lossyScale() : Vec3{};
+        if (bi.written && !bi.body->IsAwake() && Same(p, bi.writtenFrom) && Same(angle, bi.writtenAngle) &&
+            Same(o.localPosition(), bi.writtenLocal) && Same(o.localEulerAngles(), bi.writtenEuler) &&
+            Same(pp, bi.parentPosition) && Same(ps, bi.parentScale))
+            continue;
         Vec3 cur = o.position();
         o.SetPosition({p.x * kM, p.y * kM, cur.z});
         if (!(b->constraints_ & FreezeRotation)) {
             Vec3 e = o.localEulerAngles();
-            e.z = bi.body->GetAngle() * 180.0f / b2_pi;
+            e.z = angle * 180.0f / b2_pi;
             o.SetLocalEulerAngles(e);
         }
         bi.synced = o.position();
+        bi.written = true;
+        bi.writtenFrom = p;
+        bi.writtenAngle = angle;
+        bi.writtenLocal = o.localPosition();
+        bi.writtenEuler = o.localEulerAngles();
+        bi.parentPosition = pp;
+        bi.parentScale = ps;
     }
 }
 

@@ -266,9 +266,7 @@ void Runtime::AddEndOfFrameHook(const Component& owner, std::function<void()> fn
 
 DrawList Runtime::BuildFrame() {
     gui.labels.clear();
-    scene.ForEachActiveComponent([this](Component& c) {
-        if (c.enabled) c.OnGUI(gui);
-    });
+    scene.RunGui(gui);
     return BuildDrawList(scene, view(), &gui);
 }
 

@@ -421,6 +421,8 @@ bool Tweener::Played(const std::string& id) const {
 void Tweener::RegisterAnimation(Object& target, UiAnimation a) {
     if (!declared_.empty() && std::find(declared_.begin(), declared_.end(), a.id) == declared_.end())
         LogError("UI animation '" + a.id + "' on " + target.name + " is not a known id");
+    // Animations of objects gone are dropped here as well as in the step, which may be idle.
+    std::erase_if(anims_, [](auto& an) { return !detail::IsAlive(an->target); });
     auto anim = std::make_unique<Anim>();
     anim->target = target.Id();
     anim->object = &target;
@@ -437,6 +439,7 @@ void Tweener::Restart(const std::string& id) {
     for (auto& an : anims_) {
         if (an->a.id != id || !detail::IsAlive(an->target)) continue;
         an->state = Anim::State::Forward;
+        animsRunning_ = true;
         an->elapsed = 0;
         an->progress = 0;
         ApplyAnim(*an->object, an->a, 0);
@@ -452,6 +455,7 @@ void Tweener::Backwards(const std::string& id) {
             an->fadeOut = an->progress > 0;
         }
         an->state = Anim::State::Backward;
+        animsRunning_ = true;
     }
 }
 
@@ -462,20 +466,28 @@ bool Tweener::IsAnimationRunning(const std::string& id) const {
 }
 
 void Tweener::UpdateAnims(float dt) {
+    if (!animsRunning_) return;
     anims_.erase(
         std::remove_if(anims_.begin(), anims_.end(), [](auto& an) { return !detail::IsAlive(an->target); }),
         anims_.end());
+    animsRunning_ = false;
     for (auto& an : anims_) {
         const UiAnimation& a = an->a;
         if (an->state == Anim::State::Forward) {
             an->elapsed += dt;
-            if (an->elapsed < a.delay) continue;
+            if (an->elapsed < a.delay) {
+                animsRunning_ = true;
+                continue;
+            }
             an->progress = a.duration > 0 ? std::min(1.0f, (an->elapsed - a.delay) / a.duration) : 1.0f;
             if (reduceMotion && Moves(a))
                 ShowReduced(*an, true);
             else
                 ApplyAnim(*an->object, a, an->progress);
-            if (an->progress >= 1) an->state = Anim::State::Idle;
+            if (an->progress >= 1)
+                an->state = Anim::State::Idle;
+            else
+                animsRunning_ = true;
         } else if (an->state == Anim::State::Backward) {
             an->progress = a.duration > 0 ? std::max(0.0f, an->progress - dt / a.duration) : 0.0f;
             an->backward += dt;
@@ -483,7 +495,10 @@ void Tweener::UpdateAnims(float dt) {
                 ShowReduced(*an, false);
             else
                 ApplyAnim(*an->object, a, an->progress);
-            if (an->progress <= 0) an->state = Anim::State::Idle;
+            if (an->progress <= 0)
+                an->state = Anim::State::Idle;
+            else
+                animsRunning_ = true;
         }
     }
 }

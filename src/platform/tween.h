@@ -146,6 +146,7 @@ class Tweener {
     void ShowReduced(Anim& an, bool forward);
     std::vector<std::unique_ptr<Data>> tweens_;
     std::vector<std::unique_ptr<Anim>> anims_;
+    bool animsRunning_ = false;  // some animation may be playing: the step walks them
     std::vector<std::string> declared_;
     bool Played(const std::string& id) const;
     std::vector<uint64_t> stepIds_;  // reused every step

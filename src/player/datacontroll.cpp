@@ -58,8 +58,14 @@ void DataControll::ForgetPendingSave() {
 
 std::vector<DataBall> DataControll::BoardPicture() {
     std::vector<DataBall> out;
+    BoardPicture(out);
+    return out;
+}
+
+void DataControll::BoardPicture(std::vector<DataBall>& out) {
+    out.clear();
     Gamecontroll* g = Gamecontroll::instance.get();
-    if (!g) return out;
+    if (!g) return;
     const Object* held = g->BallChoise.get();
     const Object* from = g->CollumGet.get();
     for (size_t i = 0; i < g->Colum.size(); ++i) {
@@ -71,7 +77,6 @@ std::vector<DataBall> DataControll::BoardPicture() {
         if (held && from == &col.gameObject())
             out.emplace_back(held->GetComponent<Ball>()->IDBall, col.IDColum, ++row);
     }
-    return out;
 }
 
 bool DataControll::BoardSettled() {
@@ -102,13 +107,13 @@ void DataControll::FlushBoard() {
         writtenKnown_ = false;
         retryAt_ = Time::unscaledTime() + 1;
     }
-    std::vector<DataBall> picture = BoardPicture();
-    Trace(picture);
+    BoardPicture(picture_);
+    Trace(picture_);
     // Comparing the records is cheap; only a changed board is written.
-    bool changed = !writtenKnown_ || picture != written_;
+    bool changed = !writtenKnown_ || picture_ != written_;
     if (changed && Time::unscaledTime() < retryAt_) return;
     if (changed) {
-        written_ = std::move(picture);
+        written_ = picture_;
         Ballclone record{written_};
         writer_->Submit([record = std::move(record)] { return SavedBoard::Write(record); });
         writtenKnown_ = true;

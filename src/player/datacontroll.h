@@ -60,6 +60,7 @@ class DataControll : public Component {
     // The board as the file holds it: column by column, bottom first, rows counted from 1, the
     // lifted ball on top of the column it came from.
     static std::vector<DataBall> BoardPicture();
+    static void BoardPicture(std::vector<DataBall>& out);
     // No merge is under way and no column holds more than it can: the picture is a board between
     // two steps.
     static bool BoardSettled();
@@ -70,6 +71,7 @@ class DataControll : public Component {
     bool progressDirty_ = false;
     bool held_ = false;
     std::vector<DataBall> written_;  // the board last handed to the writer
+    std::vector<DataBall> picture_;  // this frame's board, kept to spare an allocation a frame
     std::unique_ptr<BackgroundFileWriter> writer_;
     bool writtenKnown_ = false;
     long long boardWrites_ = 0;

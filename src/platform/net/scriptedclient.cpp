@@ -33,6 +33,7 @@ void ScriptedClient::Send(Request request, Callback done) {
 }
 
 void ScriptedClient::Poll() {
+    if (waiting_.empty()) return;
     // Pair first, then call: a callback may send again, and that request waits for the next Poll().
     std::deque<Waiting> ready;
     for (auto it = waiting_.begin(); it != waiting_.end();) {
