@@ -61,14 +61,22 @@ void Object::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     components_.push_back(std::move(c));
     lookup_.clear();
+    hot_ = {};
     scene_->Register(raw);
 }
 
 void* Object::LookUp(const std::type_info* key, void* (*cast)(Component*)) const {
+    auto& hot = hot_[HotSlot(key)];
+    for (const auto& entry : lookup_)
+        if (entry.first == key) {
+            hot = entry;
+            return entry.second;
+        }
     void* found = nullptr;
     for (auto& c : components_)
         if ((found = cast(c.get()))) break;
     lookup_.emplace_back(key, found);
+    hot = lookup_.back();
     return found;
 }
 
@@ -156,6 +164,8 @@ void Object::MarkWorldDirty() {
     // after its parent's.
     if (worldDirty_) return;
     worldDirty_ = true;
+    ++transformVersion_;
+    if (physicsWatched_ && HasRuntime()) RT().physics.Touch();
     for (Object* ch : children_)
         ch->MarkWorldDirty();
 }
@@ -316,6 +326,7 @@ Object& Scene::Instantiate(const Prefab& prefab, Object* parent) {
 void Scene::Destroy(Object& obj) {
     if (obj.destroyPending_) return;
     obj.destroyPending_ = true;
+    if (obj.physicsWatched_ && HasRuntime()) RT().physics.Touch();
     if (!obj.parent_) rootsDirty_ = true;
     pendingDestroy_.emplace_back(&obj, obj.id_);
 }

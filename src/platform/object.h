@@ -7,6 +7,7 @@
 // has been destroyed, also across screen loads and runtimes.
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <functional>
@@ -55,7 +56,23 @@ class Component {
     Component& operator=(const Component&) = delete;
 
     Object& gameObject() const { return *object_; }
-    bool enabled = true;
+
+    // Whether the component takes part. It reads and is assigned as a bool; a change is passed on
+    // to EnabledChanged.
+    class Switch {
+      public:
+        Switch(const Switch&) = delete;
+        Switch& operator=(const Switch& o) { return *this = static_cast<bool>(o); }
+        inline Switch& operator=(bool on);
+        operator bool() const { return on_; }  // NOLINT: reads as the bool it is
+
+      private:
+        friend class Component;
+        explicit Switch(Component* owner) : owner_(owner) {}
+        Component* owner_;
+        bool on_ = true;
+    };
+    Switch enabled{this};
 
     virtual void Awake() {}
     virtual void Start() {}
@@ -85,6 +102,10 @@ class Component {
 
     bool Started() const { return started_; }
     inline bool IsActiveAndEnabled() const;
+
+  protected:
+    // After `enabled` changed.
+    virtual void EnabledChanged() {}
 
   private:
     friend class Object;
@@ -232,6 +253,11 @@ class Object {
         if (worldDirty_) UpdateWorld();
         return worldEuler_;
     }
+    // Changes whenever the object's world transform may have changed (it or a parent moved,
+    // scaled, turned or was reparented).
+    uint64_t transformVersion() const { return transformVersion_; }
+    // From now on a change of the world transform, or a destroy, tells the physics world.
+    void WatchForPhysics() { physicsWatched_ = true; }
     // Rectangle size in local units (before scale), like a UI element's size.
     Vec2 size() const { return size_; }
     void SetSize(Vec2 s) { size_ = s; }
@@ -250,8 +276,8 @@ class Object {
     T* GetComponent() const {
         // Lookups by type are remembered: game code asks for the same few types every frame.
         const std::type_info* key = &typeid(T);
-        for (const auto& [k, p] : lookup_)
-            if (k == key) return static_cast<T*>(p);
+        const auto& hot = hot_[HotSlot(key)];
+        if (hot.first == key) return static_cast<T*>(hot.second);
         return static_cast<T*>(LookUp(key, [](Component* c) -> void* { return dynamic_cast<T*>(c); }));
     }
     template <class T>
@@ -281,6 +307,11 @@ class Object {
     void AttachComponent(std::unique_ptr<Component> c);
     // The first component `cast` accepts, remembered under `key`.
     void* LookUp(const std::type_info* key, void* (*cast)(Component*)) const;
+    static std::size_t HotSlot(const std::type_info* key) {
+        const auto a = reinterpret_cast<std::uintptr_t>(key);
+        return ((a >> 4) ^ (a >> 9)) & (kHotSlots - 1);
+    }
+    static constexpr std::size_t kHotSlots = 4;
     void RefreshActive(bool parentActive);
     void SetLocal(Vec3& field, Vec3 value);
     void MarkWorldDirty();
@@ -294,11 +325,14 @@ class Object {
     bool persistent_ = false;
     bool destroyPending_ = false;
     bool named_ = false;  // in the scene's lookup by name
+    bool physicsWatched_ = false;
     mutable bool worldDirty_ = true;
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     mutable std::vector<std::pair<const std::type_info*, void*>> lookup_;  // type -> T* (or null)
+    // The last lookups, by a hash of the type: most reads end here.
+    mutable std::array<std::pair<const std::type_info*, void*>, kHotSlots> hot_{};
     Vec3 localPosition_{};
     Vec3 localScale_{1, 1, 1};
     Vec3 localEuler_{};
@@ -306,7 +340,16 @@ class Object {
     mutable Vec3 worldPosition_{};
     mutable Vec3 worldScale_{1, 1, 1};
     mutable Vec3 worldEuler_{};
+    uint64_t transformVersion_ = 0;
 };
+
+Component::Switch& Component::Switch::operator=(bool on) {
+    if (on != on_) {
+        on_ = on;
+        owner_->EnabledChanged();
+    }
+    return *this;
+}
 
 bool Component::IsActiveAndEnabled() const {
     return enabled && object_ && object_->activeInHierarchy();

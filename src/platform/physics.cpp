@@ -24,12 +24,12 @@ struct Body::Impl {
     b2Joint* joint = nullptr;  // keeps x fixed
     Vec3 synced{};             // object position after the last write-back or teleport
     bool massDirty = true;
-    // What the last write-back started from and left: while the body sleeps and none of it has
-    // changed, writing back again would change nothing.
+    // What the last write-back started from and left: while the body sleeps and neither it nor
+    // the object has moved since, writing back again would change nothing.
     bool written = false;
     b2Vec2 writtenFrom{};
     float writtenAngle = 0;
-    Vec3 writtenLocal{}, writtenEuler{}, parentPosition{}, parentScale{};
+    uint64_t writtenVersion = 0;
 };
 
 struct BoxCollider::Impl {
@@ -81,14 +81,29 @@ Body::~Body() {
     if (impl_->world) impl_->world->Remove(this);
 }
 
+namespace {
+void Touch(PhysicsWorld* world) {
+    if (world) world->Touch();
+}
+}  // namespace
+
 void Body::Awake() {
+    gameObject().WatchForPhysics();
     if (HasRuntime()) RT().physics.Add(this);
 }
-void Body::OnEnable() {}
-void Body::OnDisable() {}
+void Body::OnEnable() {
+    Touch(impl_->world);
+}
+void Body::OnDisable() {
+    Touch(impl_->world);
+}
+void Body::EnabledChanged() {
+    Touch(impl_->world);
+}
 
 void Body::SetGravityScale(float g) {
     gravityScale_ = g;
+    Touch(impl_->world);
     if (impl_->body) impl_->body->SetGravityScale(g);
 }
 float Body::mass() const {
@@ -97,6 +112,7 @@ float Body::mass() const {
 void Body::SetMass(float m) {
     mass_ = std::max(0.0001f, m);
     impl_->massDirty = true;
+    Touch(impl_->world);
 }
 Vec2 Body::velocity() const {
     if (!impl_->body) return {};
@@ -107,13 +123,16 @@ void Body::SetVelocity(Vec2 v) {
     if (!impl_->body) return;
     impl_->body->SetLinearVelocity(ToB2(v));
     impl_->body->SetAwake(true);
+    Touch(impl_->world);
 }
 void Body::SetSimulated(bool s) {
     simulated_ = s;
+    Touch(impl_->world);
 }
 void Body::SetConstraints(unsigned c) {
     if (c == constraints_) return;
     constraints_ = c;
+    Touch(impl_->world);
     if (impl_->body) {
         impl_->body->SetFixedRotation((c & FreezeRotation) != 0);
         if (impl_->joint) {
@@ -125,6 +144,7 @@ void Body::SetConstraints(unsigned c) {
 void Body::SetBullet(bool b) {
     bullet_ = b;
     if (impl_->body) impl_->body->SetBullet(b);
+    Touch(impl_->world);
 }
 bool Body::IsAwake() const {
     return impl_->body && impl_->body->IsAwake();
@@ -137,12 +157,21 @@ BoxCollider::~BoxCollider() {
     if (impl_->world) impl_->world->Remove(this);
 }
 void BoxCollider::Awake() {
+    gameObject().WatchForPhysics();
     if (HasRuntime()) RT().physics.Add(this);
 }
-void BoxCollider::OnEnable() {}
-void BoxCollider::OnDisable() {}
+void BoxCollider::OnEnable() {
+    Touch(impl_->world);
+}
+void BoxCollider::OnDisable() {
+    Touch(impl_->world);
+}
+void BoxCollider::EnabledChanged() {
+    Touch(impl_->world);
+}
 void BoxCollider::Rebuild() {
     impl_->dirty = true;
+    Touch(impl_->world);
 }
 void BoxCollider::SetSize(Vec2 s) {
     if (s == size_) return;
@@ -161,11 +190,16 @@ void BoxCollider::SetTrigger(bool t) {
 }
 void BoxCollider::SetEnabledCollider(bool e) {
     colliderEnabled_ = e;
+    Touch(impl_->world);
 }
 
 // ---- World ----
 
 PhysicsWorld::PhysicsWorld(Vec2 gravity) : impl_(std::make_unique<Impl>(gravity)), gravity_(gravity) {}
+
+b2World& PhysicsWorld::engine() {
+    return impl_->world;
+}
 
 PhysicsWorld::~PhysicsWorld() {
     for (Body* b : impl_->bodies)
@@ -178,11 +212,13 @@ void PhysicsWorld::Add(Body* b) {
     if (b->impl_->world) return;
     b->impl_->world = this;
     impl_->bodies.push_back(b);
+    changed_ = true;
 }
 void PhysicsWorld::Add(BoxCollider* c) {
     if (c->impl_->world) return;
     c->impl_->world = this;
     impl_->colliders.push_back(c);
+    changed_ = true;
 }
 void PhysicsWorld::Remove(Body* b) {
     // Fixtures on it go with it; their colliders rebuild on their next sync.
@@ -192,11 +228,13 @@ void PhysicsWorld::Remove(Body* b) {
     DestroyBody(*b);
     std::erase(impl_->bodies, b);
     b->impl_->world = nullptr;
+    changed_ = true;
 }
 void PhysicsWorld::Remove(BoxCollider* c) {
     DestroyFixture(*c);
     std::erase(impl_->colliders, c);
     c->impl_->world = nullptr;
+    changed_ = true;
 }
 
 void PhysicsWorld::DestroyBody(Body& b) {
@@ -336,18 +374,16 @@ void PhysicsWorld::Sync() {
 }
 
 void PhysicsWorld::WriteBack() {
+    anyAwake_ = false;
     for (Body* b : impl_->bodies) {
         auto& bi = *b->impl_;
         if (!bi.body) continue;
+        anyAwake_ = anyAwake_ || bi.body->IsAwake();
         b2Vec2 p = bi.body->GetPosition();
         const float angle = bi.body->GetAngle();
         Object& o = b->gameObject();
-        const Object* parent = o.Parent();
-        const Vec3 pp = parent ? parent->position() : Vec3{};
-        const Vec3 ps = parent ? parent->lossyScale() : Vec3{};
-        if (bi.written && !bi.body->IsAwake() && Same(p, bi.writtenFrom) && Same(angle, bi.writtenAngle) &&
-            Same(o.localPosition(), bi.writtenLocal) && Same(o.localEulerAngles(), bi.writtenEuler) &&
-            Same(pp, bi.parentPosition) && Same(ps, bi.parentScale))
+        if (bi.written && !bi.body->IsAwake() && o.transformVersion() == bi.writtenVersion &&
+            Same(p, bi.writtenFrom) && Same(angle, bi.writtenAngle))
             continue;
         Vec3 cur = o.position();
         o.SetPosition({p.x * kM, p.y * kM, cur.z});
@@ -360,10 +396,7 @@ void PhysicsWorld::WriteBack() {
         bi.written = true;
         bi.writtenFrom = p;
         bi.writtenAngle = angle;
-        bi.writtenLocal = o.localPosition();
-        bi.writtenEuler = o.localEulerAngles();
-        bi.parentPosition = pp;
-        bi.parentScale = ps;
+        bi.writtenVersion = o.transformVersion();
     }
 }
 
@@ -395,9 +428,14 @@ void PhysicsWorld::Deliver() {
 }
 
 void PhysicsWorld::Step() {
-    Sync();
+    // Nothing changed and everything sleeps: Box2D moves no body and begins no contact, so there
+    // is nothing to sync, write back or deliver.
+    const bool still = !changed_ && !anyAwake_;
+    changed_ = false;
+    if (!still) Sync();
     impl_->world.Step(kStep, 12, 10);
     ++steps_;
+    if (still) return;
     WriteBack();
     Deliver();
 }

@@ -14,6 +14,7 @@
 #include "platform/object.h"
 
 class PhysicsWorld;
+class b2World;
 
 struct Collision2D {
     Object* gameObject = nullptr;     // the other object
@@ -45,6 +46,9 @@ class Body : public Component {
     void OnEnable() override;
     void OnDisable() override;
 
+  protected:
+    void EnabledChanged() override;
+
   private:
     friend class PhysicsWorld;
     friend class BoxCollider;
@@ -75,6 +79,9 @@ class BoxCollider : public Component {
     void OnDisable() override;
     void SetEnabledCollider(bool e);
     bool colliderEnabled() const { return colliderEnabled_; }
+
+  protected:
+    void EnabledChanged() override;
 
   private:
     friend class PhysicsWorld;
@@ -109,11 +116,16 @@ class PhysicsWorld {
 
     struct Impl;
     Impl& impl() { return *impl_; }
+    // The engine itself, for benchmarks that measure it bare beside the game.
+    b2World& engine();
 
     void Add(Body* b);
     void Remove(Body* b);
     void Add(BoxCollider* c);
     void Remove(BoxCollider* c);
+    // Something a step reads from the game may have changed: the next step syncs every body and
+    // collider. While nothing has and every body sleeps, a step leaves the game as it is.
+    void Touch() { changed_ = true; }
 
   private:
     void Sync();
@@ -127,4 +139,6 @@ class PhysicsWorld {
     Vec2 gravity_;
     float accumulator_ = 0;
     int steps_ = 0;
+    bool changed_ = true;
+    bool anyAwake_ = true;  // after the last step
 };

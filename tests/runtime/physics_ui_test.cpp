@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/runtime.h"
 
 namespace {
@@ -75,6 +77,70 @@ TEST_F(World, AnUnsimulatedBodyHangsAndFallsAgainWhenSimulated) {
     a.GetComponent<Body>()->SetSimulated(true);
     Frames(120);
     EXPECT_NEAR(a.position().y, -440, 2.0);
+}
+
+// A world at rest skips its syncing; every kind of change made while it sleeps must still reach
+// Box2D: a box (a child of `base`) rests on a floor until it sleeps, then one thing changes.
+TEST_F(World, EveryChangeMadeWhileTheWorldSleepsReachesIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Object& base, Object& floor, Object& box)> change;
+        float restY;            // where the box ends up; below -1000: it falls through
+        float reaches = -1e9f;  // the highest it gets on the way
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Object&, Object&, Object&) {}, -440},
+        {"the box's parent moves up",
+         [](Object& base, Object&, Object&) {
+             base.SetLocalPosition({0, 300, 0});
+         },
+         -440, -141},
+        {"the floor grows",
+         [](Object&, Object& f, Object&) {
+             f.GetComponent<BoxCollider>()->SetSize({400, 220});
+         },
+         -340},
+        {"the floor's collider is disabled",
+         [](Object&, Object& f, Object&) { f.GetComponent<BoxCollider>()->enabled = false; }, -2000},
+        {"the floor's collider is switched off",
+         [](Object&, Object& f, Object&) { f.GetComponent<BoxCollider>()->SetEnabledCollider(false); },
+         -2000},
+        {"the floor is deactivated", [](Object&, Object& f, Object&) { f.SetActive(false); }, -2000},
+        {"the floor is destroyed", [](Object&, Object& f, Object&) { Destroy(f); }, -2000},
+        {"the box is moved up",
+         [](Object&, Object&, Object& b) {
+             b.SetPosition({0, 0, 0});
+         },
+         -440, -1},
+        {"the box is pushed up",
+         [](Object&, Object&, Object& b) {
+             b.GetComponent<Body>()->SetVelocity({0, 3000});
+         },
+         -440, -300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt.scene.Clear();
+        Object& base = NewObject("base");
+        Object& floor = Floor(-500);
+        Object& box = Box("box", {0, -300});
+        box.SetParent(&base);
+        Frames(150);
+        ASSERT_FALSE(box.GetComponent<Body>()->IsAwake()) << "the box sleeps";
+        ASSERT_NEAR(box.position().y, -440, 2.0);
+        c.change(base, floor, box);
+        float highest = box.position().y;
+        for (int i = 0; i < 120; ++i) {
+            Frames(1);
+            highest = std::max(highest, box.position().y);
+        }
+        if (c.restY < -1000) {
+            EXPECT_LT(box.position().y, -1000);
+        } else {
+            EXPECT_NEAR(box.position().y, c.restY, 3.0);
+        }
+        EXPECT_GE(highest, c.reaches);
+    }
 }
 
 // ---- UI ----
