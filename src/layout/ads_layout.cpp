@@ -1,5 +1,6 @@
 #include "layout/ads_layout.h"
 
+#include "board/boardevents.h"
 #include "platform/ads.h"
 #include "platform/dumpregistry.h"
 #include "platform/services.h"
@@ -15,7 +16,10 @@ void BuildAdvertising(Object* host) {
     RT().scene.DontDestroyOnLoad(o);
     Ads::Sdk* sdk = Services::Current().Advertising(o);
     // The same object holds both, so the SDK never outlives the controller listening to it.
-    o.AddComponent<IronController>().sdk = sdk;
+    IronController& iron = o.AddComponent<IronController>();
+    iron.sdk = sdk;
+    // The board lives above the services, so the layout tells the controller when a game ends.
+    BoardEvents::Get().gameOver.Connect(iron, [&iron] { iron.gameEndedThisRun = true; });
 
     // The advertisement on screen, if any.
     Dump::AddMember("ad", [] {

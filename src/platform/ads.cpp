@@ -188,11 +188,15 @@ void LocalAds::Update() {
 }
 
 void LocalAds::OnDestroy() {
-    if (showing_ != Kind::None && HasRuntime()) RT().HoldGameTime(Runtime::Hold::Advertisement, false);
+    if (HasRuntime()) {
+        if (showing_ != Kind::None) RT().HoldGameTime(Runtime::Hold::Advertisement, false);
+        RT().reservedBelow = 0;
+    }
     if (Object* c = canvas_.get()) Destroy(*c);
 }
 
 void LocalAds::Present() {
+    RT().reservedBelow = bannerShown_ ? kBannerHeight : 0;
     bool wanted = bannerShown_ || showing_ != Kind::None;
     Object* c = canvas_.get();
     if (!wanted) {
@@ -244,7 +248,8 @@ void LocalAds::Build() {
     builtBanner_ = bannerShown_;
 
     if (bannerShown_) {
-        Object& strip = Part("ad-banner", &canvas, {0, -960 + kBannerHeight * 0.5f}, {1080, kBannerHeight});
+        // Under the game's canvas, in the strip the view keeps for it: it covers no control.
+        Object& strip = Part("ad-banner", &canvas, {0, -960 - kBannerHeight * 0.5f}, {1080, kBannerHeight});
         strip.AddComponent<Image>().color = kStrip;
         Ref<LocalAds> self(this);
         strip.AddComponent<Button>().AddListener([self] {

@@ -180,7 +180,7 @@ CanvasView Runtime::view() const {
     const CanvasScaler* scaler = nullptr;
     for (Object* r : scene.Roots())
         if ((scaler = r->GetComponent<CanvasScaler>())) break;
-    return CanvasView::Compute(screenW, screenH, scaler);
+    return CanvasView::Compute(screenW, screenH, scaler, reservedBelow);
 }
 
 bool Runtime::KeyDown(Key k) const {

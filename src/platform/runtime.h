@@ -182,6 +182,8 @@ class Runtime {
     TimeState time;
     Random random;
     int screenW, screenH;
+    // Canvas units kept free under the game's canvas (the banner's strip), so no control sits under it.
+    float reservedBelow = 0;
     int targetFrameRate = 60;
     bool headless;
 

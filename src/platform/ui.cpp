@@ -132,19 +132,21 @@ bool KeyFromName(const std::string& name, Key* key) {
     return false;
 }
 
-CanvasView CanvasView::Compute(int screenW, int screenH, const CanvasScaler* scaler) {
+CanvasView CanvasView::Compute(int screenW, int screenH, const CanvasScaler* scaler, float reservedBelow) {
     CanvasView v;
     v.screenW = std::max(1, screenW);
     v.screenH = std::max(1, screenH);
     if (scaler) v.reference = scaler->referenceResolution;
+    const float below = std::max(0.0f, reservedBelow);
+    const float tall = v.reference.y + below;
     float sw = v.screenW / v.reference.x;
-    float sh = v.screenH / v.reference.y;
+    float sh = v.screenH / tall;
     float match = scaler ? scaler->matchWidthOrHeight : (sw < sh ? 0.0f : 1.0f);
     // Matching one side keeps the whole reference area on screen when that side is the tighter one.
     v.scale = match < 0.5f ? sw : sh;
     v.scale = std::min(v.scale, std::min(sw, sh));
     v.offsetX = (v.screenW - v.reference.x * v.scale) * 0.5f;
-    v.offsetY = (v.screenH - v.reference.y * v.scale) * 0.5f;
+    v.offsetY = (v.screenH - tall * v.scale) * 0.5f;
     return v;
 }
 

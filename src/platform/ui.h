@@ -124,6 +124,7 @@ class CanvasScaler : public Component {
 };
 
 // How canvas units map to window pixels: the reference area is centred, with bars outside it.
+// `reservedBelow` canvas units under it stay on screen too (the banner's strip), the pair centred.
 struct CanvasView {
     float scale = 0.5f;
     float offsetX = 0, offsetY = 0;
@@ -137,7 +138,7 @@ struct CanvasView {
     Vec2 ToCanvas(Vec2 px) const {
         return {(px.x - offsetX) / scale - reference.x * 0.5f, reference.y * 0.5f - (px.y - offsetY) / scale};
     }
-    static CanvasView Compute(int screenW, int screenH, const CanvasScaler* scaler);
+    static CanvasView Compute(int screenW, int screenH, const CanvasScaler* scaler, float reservedBelow = 0);
 };
 
 // Immediate-mode overlay in screen pixels, painted after the scene.

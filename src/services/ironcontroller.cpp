@@ -107,6 +107,7 @@ bool IronController::IsRewardVideoAvailable() {
 }
 
 bool IronController::isCheckTimeShowInter() const {
+    if (quietFirstGame && !gameEndedThisRun) return false;
     if (Now() - lastTimeShowAds >= TimeShowAdDefault()) return true;
     if (!startShow) return OpenAdsOnAwake() == 1;
     return false;

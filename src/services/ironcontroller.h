@@ -28,6 +28,10 @@ class IronController : public Component, public Ads::Listener {
     bool initialized = false;
     float timeReload = 15;
     bool startShow = false;
+    // Set while the built-in settings are in force: no interstitial until a game of this run ended,
+    // so a player without the remote record plays a whole first game in peace.
+    bool quietFirstGame = false;
+    bool gameEndedThisRun = false;
 
     // Set by the layout before the object is complete.
     Ads::Sdk* sdk = nullptr;

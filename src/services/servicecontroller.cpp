@@ -193,6 +193,7 @@ void ServiceController::SetUpAds(const FileData& model) {
         float gap = model.timeIntersitialDefault ? static_cast<float>(*model.timeIntersitialDefault)
                                                  : IronController::TimeShowAdDefault();
         iron->SetAdsData(gap, model.firstTime);
+        iron->quietFirstGame = applied == Source::BuiltIn;
     }
     levelAllowADS = model.LevelAllowADS;
     if (model.levelconditional) {

@@ -2,6 +2,7 @@
 // and the test advertisements the player sees in the window.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/ads.h"
 #include "services/bridgecontroller.h"
 #include "services/ironcontroller.h"
+#include "services/servicecontroller.h"
 #include "support/fixture.h"
 #include "themes/settingpanel.h"
 
@@ -127,6 +129,30 @@ TEST_F(AdsFixture, InterstitialGateOpensAfterTheIntervalOrForTheFirstAdWhenAllow
         // Not shown: the caller's continuation has already run.
         EXPECT_EQ(n.closed, c.shown ? 0 : 1) << what;
         EXPECT_EQ(sdk.Count("ShowInterstitial"), c.shown ? 1 : 0) << what;
+    }
+}
+
+// Without the remote record a player met an interstitial mid-game three minutes in; the built-in
+// settings wait for the end of the run's first game, a remote record keeps its own timing.
+TEST_F(AdsFixture, TheBuiltInSettingsShowNoInterstitialInTheFirstGameOfARun) {
+    using KorvanePlayMobileAds::ServiceController;
+    for (bool builtIn : {true, false}) {
+        Restart();
+        sdk = Ads::ScriptedAds{};
+        Begin();
+        ASSERT_TRUE(ServiceController::instance);
+        if (builtIn)
+            ServiceController::instance->LoadJsonLocal("jsonData");
+        else
+            Iron().SetAdsData(180, 0);  // the same timing from elsewhere
+        Wait(200);
+        int closed = 0;
+        EXPECT_EQ(Bridge().ShowIntersitialAd([&] { ++closed; }), !builtIn) << builtIn;
+        if (builtIn) {
+            EXPECT_EQ(closed, 1) << "the game goes on at once";
+            Gamecontroll::instance->GameOverFull();
+            EXPECT_TRUE(Bridge().ShowIntersitialAd([&] { ++closed; })) << "the restart after it may show one";
+        }
     }
 }
 
@@ -333,8 +359,37 @@ TEST_F(AdsFixture, LocalAdsLoadAfterTheirDelay) {
     Object* banner = rt().scene.Find("ad-banner");
     ASSERT_NE(banner, nullptr);
     Rect r = banner->WorldRect();
-    EXPECT_FLOAT_EQ(r.center.y - r.size.y * 0.5f, -960);  // flush with the bottom of the canvas
+    EXPECT_FLOAT_EQ(r.center.y + r.size.y * 0.5f, -960);  // in a strip of its own under the canvas
     EXPECT_FLOAT_EQ(r.size.y, 150);
+}
+
+// A banner over the bottom row hid half of DEAL: the view keeps a strip for it under the game.
+TEST_F(AdsFixture, TheBannerCoversNoControlAndLeavesWhenHidden) {
+    Begin(true);
+    Iron().SetAdsData(45, 1);
+    Wait(0.1);
+    ASSERT_TRUE(Ads()["banner"]);
+    const CanvasView v = rt().view();
+    Rect b = rt().scene.Find("ad-banner")->WorldRect();
+    const float bannerTop = v.ToPixels({0, b.center.y + b.size.y * 0.5f}).y;
+    EXPECT_NEAR(v.ToPixels({0, b.center.y - b.size.y * 0.5f}).y, rt().screenH, 0.5);  // all of it on screen
+    std::vector<std::string> under;
+    std::function<void(Object&)> walk = [&](Object& o) {
+        if (!o.activeInHierarchy()) return;
+        if (o.GetComponent<Button>()) {
+            Rect r = o.WorldRect();
+            if (v.ToPixels({0, r.center.y - r.size.y * 0.5f}).y > bannerTop + 0.5f) under.push_back(o.name);
+        }
+        for (Object* c : o.Children()) walk(*c);
+    };
+    for (Object* root : rt().scene.Roots())
+        if (root->name != "AdsCanvas") walk(*root);
+    EXPECT_TRUE(under.empty()) << "under the banner: " << ::testing::PrintToString(under);
+    ASSERT_NE(rt().scene.Find("deal"), nullptr);
+
+    Bridge().HideBannerAD();
+    Wait(0.1);
+    EXPECT_FLOAT_EQ(rt().view().scale, CanvasView::Compute(rt().screenW, rt().screenH, nullptr).scale);
 }
 
 TEST_F(AdsFixture, AdsOffNeverShowsAnything) {
