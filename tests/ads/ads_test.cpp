@@ -380,7 +380,8 @@ TEST_F(AdsFixture, TheBannerCoversNoControlAndLeavesWhenHidden) {
             Rect r = o.WorldRect();
             if (v.ToPixels({0, r.center.y - r.size.y * 0.5f}).y > bannerTop + 0.5f) under.push_back(o.name);
         }
-        for (Object* c : o.Children()) walk(*c);
+        for (Object* c : o.Children())
+            walk(*c);
     };
     for (Object* root : rt().scene.Roots())
         if (root->name != "AdsCanvas") walk(*root);
