@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -83,6 +84,14 @@ int Serve(App& app) {
     server.set_write_timeout(options.clientTimeoutSeconds, 0);
     server.set_keep_alive_timeout(2);
     server.set_tcp_nodelay(true);  // headers and body go out as separate writes
+    // The library closes a connection after 5 requests by default: a new handshake and a new worker
+    // for every few requests of a busy client.
+    server.set_keep_alive_max_count(1000);
+    int listening = -1;
+    server.set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
 
     auto handler = [&app](const httplib::Request& req, httplib::Response& res) {
         auto start = std::chrono::steady_clock::now();
@@ -158,6 +167,9 @@ int Serve(App& app) {
         std::fprintf(stderr, "tumbloo-server: cannot listen on %s\n", options.listen.c_str());
         return 1;
     }
+    // The library listens with a backlog of 5; with more clients connecting at once the rest wait
+    // for a retransmission (a second) or fail.
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     std::printf("listening on http://%s:%d\n", host.c_str(), bound);
     std::fflush(stdout);
 
