@@ -43,19 +43,29 @@ std::optional<std::string> TextProblem(const nlohmann::json& v, const char* key,
 
 std::optional<std::string> EntryProblem(const nlohmann::json& value) {
     if (!value.is_object()) return "an entry must be an object";
-    for (const auto& [key, v] : value.items())
-        if (key != "ID" && key != "n" && key != "c" && key != "s" && key != "f")
-            return "unknown key \"" + key + "\" in an entry";
-    for (const char* key : {"ID", "n", "c", "s"})
-        if (!value.contains(key)) return std::string("an entry needs \"") + key + "\"";
+    // One pass over the keys (in sorted order, so the first unknown one is always the same).
+    const nlohmann::json *id = nullptr, *n = nullptr, *c = nullptr, *score = nullptr, *f = nullptr;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const std::string& key = it.key();
+        const nlohmann::json** slot = key == "ID"  ? &id
+                                      : key == "n" ? &n
+                                      : key == "c" ? &c
+                                      : key == "s" ? &score
+                                      : key == "f" ? &f
+                                                   : nullptr;
+        if (!slot) return "unknown key \"" + key + "\" in an entry";
+        *slot = &*it;
+    }
+    for (auto [key, found] : {std::pair{"ID", id}, {"n", n}, {"c", c}, {"s", score}})
+        if (!found) return std::string("an entry needs \"") + key + "\"";
     // Ids and countries are short machine texts; 128 characters leaves room and stops abuse.
-    if (auto p = TextProblem(value["ID"], "ID", 128)) return p;
-    if (value["ID"].get_ref<const std::string&>().empty()) return "\"ID\" must not be empty";
-    if (auto p = TextProblem(value["n"], "n", kMaxNameLength)) return p;
-    if (auto p = TextProblem(value["c"], "c", 128)) return p;
-    if (value.contains("f"))
-        if (auto p = TextProblem(value["f"], "f", 128)) return p;
-    const auto& s = value["s"];
+    if (auto p = TextProblem(*id, "ID", 128)) return p;
+    if (id->get_ref<const std::string&>().empty()) return "\"ID\" must not be empty";
+    if (auto p = TextProblem(*n, "n", kMaxNameLength)) return p;
+    if (auto p = TextProblem(*c, "c", 128)) return p;
+    if (f)
+        if (auto p = TextProblem(*f, "f", 128)) return p;
+    const auto& s = *score;
     if (!s.is_number_integer()) return "\"s\" must be a whole number";
     if (s.is_number_unsigned() ? s.get<uint64_t>() > static_cast<uint64_t>(kMaxScore)
                                : s.get<int64_t>() < 0 || s.get<int64_t>() > kMaxScore)
