@@ -11,7 +11,10 @@ App::App(Options options, std::unique_ptr<Store> store, std::unique_ptr<GeoLooku
       store_(std::move(store)),
       geo_(std::move(geo)),
       pushKeys_(std::move(wallClock)),
-      limiter_(options_.requestsPerSecond, std::move(clock)) {
+      limiter_(options_.requestsPerSecond, clock),
+      // Every waiting writer holds a worker; keep some for everything else.
+      nodes_(*store_, std::move(clock),
+             {static_cast<size_t>(options_.threads) * 3 / 4, options_.writerTurn}) {
     auto country = ParseCountry(options_.defaultCountry);
     if (!country) throw std::invalid_argument("--default-country takes CODE-Name, such as FR-France");
     defaultCountry_ = *country;
@@ -59,24 +62,6 @@ bool App::IsAdmin(const HttpRequest& request) const {
     if (adminTokenHash_.empty()) return false;
     std::string token = BearerToken(request);
     return !token.empty() && SameSecret(Sha256Hex(token), adminTokenHash_);
-}
-
-void App::SawNode(const std::string& node, const StoredNode& seen) {
-    std::lock_guard lock(nodesMutex_);
-    auto it = nodes_.find(node);
-    if (it == nodes_.end()) {
-        if (nodes_.size() >= 1000) return;  // a cache of the busy few, not a copy of the tree
-        nodes_.emplace(node, seen);
-    } else if (it->second.version < seen.version) {
-        it->second = seen;
-    }
-}
-
-std::optional<StoredNode> App::NewerThan(const std::string& node, int64_t version) {
-    std::lock_guard lock(nodesMutex_);
-    auto it = nodes_.find(node);
-    if (it == nodes_.end() || it->second.version <= version) return std::nullopt;
-    return it->second;
 }
 
 HttpResponse App::Handle(const HttpRequest& request) {

@@ -11,6 +11,7 @@
 
 #include "geo.h"
 #include "message.h"
+#include "nodewriter.h"
 #include "store.h"
 #include "util.h"
 
@@ -33,6 +34,8 @@ struct Options {
     int verifyWorkers = 2;     // replays at once; more answer 503
     std::string verifyWorker;  // the program that replays one log: tumbloo-server verify-worker
     double verifyTimeoutSeconds = 60;
+    // How long a writer told the newest version of a busy node has it to itself (see NodeWriter).
+    std::chrono::milliseconds writerTurn{5};
 };
 
 class App;
@@ -62,14 +65,7 @@ class App {
     // True when the request carries the admin token (and one is set).
     bool IsAdmin(const HttpRequest& request) const;
 
-    // The newest version of a node this server has seen, with its value. Versions only grow, so an
-    // If-Match older than this is stale whatever the database holds now, and is refused without
-    // asking it (with many writers on one node, most attempts are such).
-    void SawNode(const std::string& node, const StoredNode& seen);
-    std::optional<StoredNode> NewerThan(const std::string& node, int64_t version);
-    // Writers of one node in this server take turns here, so an attempt that waited behind a commit
-    // sees that commit in the cache above and is refused without a database transaction.
-    std::mutex& WriterTurn(const std::string& node) { return turns_[std::hash<std::string>()(node) % 64]; }
+    NodeWriter& nodes() { return nodes_; }
 
   private:
     struct Route {
@@ -86,9 +82,7 @@ class App {
     std::vector<Route> routes_;
     std::mutex playersMutex_;
     std::unordered_map<std::string, std::string> players_;  // token hash -> uid, a cache of the store
-    std::mutex turns_[64];
-    std::mutex nodesMutex_;
-    std::unordered_map<std::string, StoredNode> nodes_;
+    NodeWriter nodes_;
 };
 
 void RegisterBasicRoutes(App& app);   // /health, /auth/anonymous, /config, /xml

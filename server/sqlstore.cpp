@@ -103,30 +103,43 @@ class SqlStore : public Store {
         writers_.Add(std::move(first));
     }
 
-    StoredNode Get(const std::string& node) override {
-        StoredNode out;
-        Read([&](SqlTx& tx) {
-            out = ReadNode(tx, node, "");
-            return true;
-        });
-        return out;
-    }
+    StoredNode Get(const std::string& node) override { return Parsed(node, GetText(node)); }
 
     StoredNode Update(const std::string& node, const Decide& decide) override {
         StoredNode out;
         Run([&](SqlTx& tx) {
-            // Make sure a row exists to lock, so two first writers of a node also exclude each other.
-            tx.Query(
-                "INSERT INTO nodes (path, value, version) VALUES ($1, 'null', 0) ON CONFLICT (path) DO "
-                "NOTHING",
-                {node});
-            out = ReadNode(tx, node, lockRows_);
+            out = Parsed(node, ReadText(tx, node, LockNode(tx, node)));
             auto next = decide(out);
             if (!next) return false;  // nothing to write: leave the store exactly as it was
             out.value = std::move(*next);
             out.version += 1;
             tx.Query("UPDATE nodes SET value = $2, version = $3 WHERE path = $1",
                      {node, out.value.dump(), out.version});
+            return true;
+        });
+        return out;
+    }
+
+    StoredText GetText(const std::string& node) override {
+        StoredText out;
+        Read([&](SqlTx& tx) {
+            out = ReadText(tx, node, "");
+            return true;
+        });
+        return out;
+    }
+
+    std::optional<StoredText> ReplaceIf(const std::string& node, const StoredText& expected,
+                                        const StoredText& next) override {
+        std::optional<StoredText> out;
+        Run([&](SqlTx& tx) {
+            StoredText current = ReadText(tx, node, LockNode(tx, node));
+            if (current.version != expected.version || current.text != expected.text) {
+                out = std::move(current);
+                return false;
+            }
+            tx.Query("UPDATE nodes SET value = $2, version = $3 WHERE path = $1",
+                     {node, next.text, next.version});
             return true;
         });
         return out;
@@ -199,13 +212,27 @@ class SqlStore : public Store {
     }
 
   private:
-    static StoredNode ReadNode(SqlTx& tx, const std::string& node, const std::string& lock) {
+    // Makes sure a row exists to lock, so two first writers of a node also exclude each other; returns
+    // what locks it when read.
+    const std::string& LockNode(SqlTx& tx, const std::string& node) {
+        tx.Query(
+            "INSERT INTO nodes (path, value, version) VALUES ($1, 'null', 0) ON CONFLICT (path) DO NOTHING",
+            {node});
+        return lockRows_;
+    }
+    static StoredText ReadText(SqlTx& tx, const std::string& node, const std::string& lock) {
         auto rows = tx.Query("SELECT value, version FROM nodes WHERE path = $1" + lock, {node});
+        StoredText t;
+        if (rows.empty()) return t;
+        t.text = rows[0][0].value_or("null");
+        t.version = std::stoll(rows[0][1].value_or("0"));
+        return t;
+    }
+    static StoredNode Parsed(const std::string& node, const StoredText& t) {
         StoredNode n;
-        if (rows.empty()) return n;
-        n.value = nlohmann::json::parse(rows[0][0].value_or("null"), nullptr, false);
+        n.value = nlohmann::json::parse(t.text, nullptr, false);
         if (n.value.is_discarded()) throw StoreError("stored node " + node + " is not JSON");
-        n.version = std::stoll(rows[0][1].value_or("0"));
+        n.version = t.version;
         return n;
     }
 

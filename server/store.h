@@ -23,6 +23,12 @@ struct StoredNode {
     int64_t version = 0;   // 0: never written
 };
 
+// A top-level node as the database holds it: its JSON text and its version.
+struct StoredText {
+    std::string text = "null";  // "null" when absent
+    int64_t version = 0;
+};
+
 struct SocialAccount {
     std::string id, name;
     std::string picture;  // PNG bytes; empty when none
@@ -38,6 +44,13 @@ class Store {
     // Returns the node as it is afterwards.
     using Decide = std::function<std::optional<nlohmann::json>(const StoredNode& current)>;
     virtual StoredNode Update(const std::string& node, const Decide& decide) = 0;
+
+    // The node as stored, unparsed.
+    virtual StoredText GetText(const std::string& node) = 0;
+    // Stores `next` only if the node still stands exactly at `expected` (version and text), while no
+    // other writer can change it. Nothing when it was written; else the node as it stands, unchanged.
+    virtual std::optional<StoredText> ReplaceIf(const std::string& node, const StoredText& expected,
+                                                const StoredText& next) = 0;
 
     virtual void AddUser(const std::string& uid, const std::string& tokenHash) = 0;
     virtual std::optional<std::string> UserForToken(const std::string& tokenHash) = 0;

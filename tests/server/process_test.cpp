@@ -32,7 +32,10 @@ TEST(ServerProcess, ServesLogsEachRequestWithoutTokensAndStopsCleanlyOnSignals) 
         auto put = client.Put("/db/LeaderBoard", headers, json::array({entry}).dump(), "application/json");
         ASSERT_TRUE(put);
         EXPECT_EQ(put->status, 200);
-        EXPECT_EQ(put->get_header_value("ETag"), "\"1\"");
+        auto got = client.Get("/db/LeaderBoard");
+        ASSERT_TRUE(got);
+        EXPECT_EQ(put->get_header_value("ETag"), got->get_header_value("ETag"));
+        EXPECT_EQ(json::parse(got->body), json::array({entry}));
         auto bad = client.Put("/db/LeaderBoard", headers, "{nope", "application/json");
         ASSERT_TRUE(bad);
         EXPECT_EQ(bad->status, 400);

@@ -1,5 +1,6 @@
-// The database routes and the store under them, on SQLite and on PostgreSQL: compare-and-set, push
-// keys, identities, refusals that leave the data unchanged, and compare-and-set across two servers.
+// The database routes and the store under them, on SQLite and on PostgreSQL: compare-and-set (of the
+// routes and of the store), push keys, identities, refusals that leave the data unchanged, and
+// compare-and-set across two servers.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -87,6 +88,30 @@ TEST_P(ServerStore, CompareAndSetReplacesOnlyAnUnchangedNode) {
     // Without If-Match the write is unconditional.
     EXPECT_EQ(app_->Handle(Put("/db/Counter", "7", token)).status, 200);
     EXPECT_EQ(app_->Handle(Req("GET", "/db/Counter")).body, "7");
+}
+
+TEST_P(ServerStore, ReplaceIfWritesOnlyOverTheVersionAndTextExpected) {
+    auto& store = app_->store();
+    Server::StoredText absent = store.GetText("Node");
+    EXPECT_EQ(absent.text, "null");
+    EXPECT_EQ(absent.version, 0);
+    // One commit may stand for several writes: the version jumps.
+    ASSERT_FALSE(store.ReplaceIf("Node", absent, {"[1]", 3}));
+    struct Case {
+        const char* name;
+        Server::StoredText expected;
+    } refused[] = {{"an older version", absent},
+                   {"that version with other text", {"[2]", 3}},
+                   {"a newer version", {"[1]", 4}}};
+    for (const auto& c : refused) {
+        auto actual = store.ReplaceIf("Node", c.expected, {"[9]", 9});
+        ASSERT_TRUE(actual) << c.name;
+        EXPECT_EQ(actual->text, "[1]") << c.name;
+        EXPECT_EQ(actual->version, 3) << c.name;
+    }
+    EXPECT_FALSE(store.ReplaceIf("Node", {"[1]", 3}, {"[1,2]", 4}));
+    EXPECT_EQ(store.Get("Node").value, json::array({1, 2}));
+    EXPECT_EQ(store.Get("Node").version, 4);
 }
 
 TEST_P(ServerStore, RefusedWritesLeaveTheDataAsItWas) {
@@ -193,7 +218,10 @@ TEST_P(ServerStore, CompareAndSetHoldsAcrossServersSharingTheDatabase) {
         t.join();
     auto final = servers[1]->Handle(Req("GET", "/db/Counter"));
     EXPECT_EQ(final.body, std::to_string(clients * rounds)) << retries << " retries";
-    EXPECT_EQ(final.headers["ETag"], "\"" + std::to_string(clients * rounds) + "\"");
+    // One version per write, and both servers name the final one alike.
+    EXPECT_EQ(final.headers["ETag"].rfind("\"" + std::to_string(clients * rounds) + "-", 0), 0u)
+        << final.headers["ETag"];
+    EXPECT_EQ(servers[0]->Handle(Req("GET", "/db/Counter")).headers["ETag"], final.headers["ETag"]);
 }
 
 TEST_P(ServerStore, SettingsAndSocialAccountsPersist) {

@@ -84,10 +84,16 @@ class TableGeo : public Server::GeoLookup {
 
 std::unique_ptr<Server::App> MakeApp(std::unique_ptr<Server::Store> store, const std::string& dataDir,
                                      FakeClock* clock, Server::Options options) {
+    return MakeApp(std::move(store), dataDir, clock->Fn(), std::move(options));
+}
+
+std::unique_ptr<Server::App> MakeApp(std::unique_ptr<Server::Store> store, const std::string& dataDir,
+                                     Server::Clock clock, Server::Options options) {
     options.dataDir = dataDir;
     if (options.verifyWorker.empty()) options.verifyWorker = TUMBLOO_SERVER_BIN;  // replays in real workers
-    auto app = std::make_unique<Server::App>(options, std::move(store), std::make_unique<TableGeo>(),
-                                             clock->Fn(), [] { return std::chrono::system_clock::now(); });
+    auto app =
+        std::make_unique<Server::App>(options, std::move(store), std::make_unique<TableGeo>(),
+                                      std::move(clock), [] { return std::chrono::system_clock::now(); });
     Server::RegisterAllRoutes(*app);
     return app;
 }

@@ -41,6 +41,8 @@ struct FakeClock {
 // An App over `store` with every route, a fixed geolocation table and a simulated clock.
 std::unique_ptr<Server::App> MakeApp(std::unique_ptr<Server::Store> store, const std::string& dataDir,
                                      FakeClock* clock, Server::Options options = {});
+std::unique_ptr<Server::App> MakeApp(std::unique_ptr<Server::Store> store, const std::string& dataDir,
+                                     Server::Clock clock, Server::Options options = {});
 
 // POST /auth/anonymous: {uid, token}.
 std::pair<std::string, std::string> SignIn(Server::App& app);
