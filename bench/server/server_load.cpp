@@ -2,17 +2,27 @@
 // retry on 412), against a real server process on SQLite and on PostgreSQL, beside the same
 // transaction run straight on the store (the limit the server can approach).
 // PostgreSQL cases run when TUMBLOO_TEST_POSTGRES_FILE names a cluster (scripts/server-load does).
+// TUMBLOO_SERVER_LOAD_TRANSACTIONS makes a briefer run; with TUMBLOO_SERVER_LOAD_MIN_RATIO the
+// program fails when the server reaches less than that share of the bare store's transactions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "server_support.h"
 
 namespace {
 
-constexpr int kClients = 50, kTransactions = 100;
+constexpr int kClients = 50;
+const int kTransactions = [] {
+    const char* n = std::getenv("TUMBLOO_SERVER_LOAD_TRANSACTIONS");
+    return n ? std::max(2, std::atoi(n)) : 100;
+}();
+std::map<bool, double> bareRate;  // transactions a second on the bare store, by backend, this run
+bool failed = false;
 
 struct Figures {
     std::vector<double> latenciesMs;
@@ -21,17 +31,31 @@ struct Figures {
     std::string problem;  // what the final list got wrong, if anything
 };
 
-void Report(benchmark::State& state, Figures& f) {
+// `bare` is true for the bare store's run, whose rate the server's run of the same backend is held to.
+void Report(benchmark::State& state, Figures& f, bool postgres, bool bare) {
     std::sort(f.latenciesMs.begin(), f.latenciesMs.end());
     auto at = [&](double q) {
         return f.latenciesMs.empty() ? 0 : f.latenciesMs[static_cast<size_t>(q * (f.latenciesMs.size() - 1))];
     };
-    state.counters["tx_per_s"] = f.latenciesMs.size() / f.seconds;
+    double rate = f.latenciesMs.size() / f.seconds;
+    state.counters["tx_per_s"] = rate;
     state.counters["p50_ms"] = at(0.5);
     state.counters["p99_ms"] = at(0.99);
     state.counters["retries_412"] = f.retries;
     state.counters["failed"] = f.failures;
-    if (!f.problem.empty()) state.SkipWithError(f.problem.c_str());
+    if (bare) {
+        bareRate[postgres] = rate;
+    } else if (auto it = bareRate.find(postgres); it != bareRate.end()) {
+        double ratio = rate / it->second;
+        state.counters["vs_bare"] = ratio;
+        const char* min = std::getenv("TUMBLOO_SERVER_LOAD_MIN_RATIO");
+        if (min && ratio < std::atof(min) && f.problem.empty())
+            f.problem = "the server reached " + std::to_string(ratio) + " of the bare store, below " + min;
+    }
+    if (!f.problem.empty()) {
+        failed = true;
+        state.SkipWithError(f.problem.c_str());
+    }
 }
 
 int64_t Score(int client, int round) {
@@ -104,7 +128,7 @@ void BareStore(benchmark::State& state) {
             }
         });
         f.problem = CheckFinal(store->Get("LeaderBoard").value);
-        Report(state, f);
+        Report(state, f, postgres, true);
     }
 }
 
@@ -140,7 +164,7 @@ void OverHttp(benchmark::State& state) {
         auto store = Server::OpenStore(database, dir.path.string());
         f.problem = CheckFinal(store->Get("LeaderBoard").value);
         if (f.failures) f.problem = std::to_string(f.failures) + " transactions failed";
-        Report(state, f);
+        Report(state, f, postgres, false);
     }
 }
 
@@ -161,4 +185,10 @@ BENCHMARK(OverHttp)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return failed ? 1 : 0;  // a lost update or a server far below the bare store fails the run
+}
