@@ -203,15 +203,23 @@ TEST_P(ServerStore, CompareAndSetHoldsAcrossServersSharingTheDatabase) {
         threads.emplace_back([&, c] {
             Server::App& app = *servers[c % 2];
             for (int i = 0; i < rounds; ++i) {
+                // The game's loop: read once, then start again from the value a 412 carries.
+                auto got = app.Handle(Req("GET", "/db/Counter"));
+                std::string value = got.body, tag = got.headers["ETag"];
+                bool written = false;
                 for (int attempt = 0; attempt < 1000; ++attempt) {
-                    auto got = app.Handle(Req("GET", "/db/Counter"));
-                    int n = got.body == "null" ? 0 : std::stoi(got.body);
-                    auto put =
-                        app.Handle(Put("/db/Counter", std::to_string(n + 1), tokens[c], got.headers["ETag"]));
-                    if (put.status == 200) break;
+                    int n = value == "null" ? 0 : std::stoi(value);
+                    auto put = app.Handle(Put("/db/Counter", std::to_string(n + 1), tokens[c], tag));
+                    written = put.status == 200;
+                    if (written) break;
                     ASSERT_EQ(put.status, 412) << put.body;
+                    auto answer = nlohmann::json::parse(put.body);
+                    value = answer["value"].dump();
+                    tag = answer["etag"];
                     ++retries;
                 }
+                // A client that never gets through is starved, not a lost update: say which.
+                ASSERT_TRUE(written) << "client " << c << " got 1000 answers of 412 in a row";
             }
         });
     for (auto& t : threads)
