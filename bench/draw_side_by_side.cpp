@@ -1,0 +1,144 @@
+// Drawing a full board in software beside bare SDL blits of the same pictures; and the first
+// frame a new software renderer draws.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/session.h"
+#include "platform/sdl/fonts.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "side_by_side.h"
+
+namespace {
+using Bench::Side;
+
+// The list's pictures and texts as textures made once, drawn with nothing but SDL_RenderCopy:
+// the least any renderer on this surface can do for that frame.
+class BareBlits {
+  public:
+    explicit BareBlits(const DrawList& list) : list_(list) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, list.view.screenW, list.view.screenH, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+        renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+        if (!renderer_) return;
+        for (const DrawCommand& c : list.commands)
+            textures_.push_back(Make(c));
+    }
+    ~BareBlits() {
+        for (SDL_Texture* t : textures_)
+            if (t) SDL_DestroyTexture(t);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    BareBlits(const BareBlits&) = delete;
+    BareBlits& operator=(const BareBlits&) = delete;
+    bool ok() const { return renderer_ != nullptr; }
+
+    void Draw() {
+        for (std::size_t i = 0; i < textures_.size(); ++i) {
+            const DrawCommand& c = list_.commands[i];
+            const SDL_FRect dst{c.x, c.y, c.w, c.h};
+            if (!textures_[i]) {
+                SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+                SDL_RenderFillRectF(renderer_, &dst);
+            } else if (c.angle != 0 || c.mirrored) {
+                SDL_RenderCopyExF(renderer_, textures_[i], nullptr, &dst, -c.angle, nullptr,
+                                  c.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+            } else {
+                int w = 0, h = 0;
+                SDL_QueryTexture(textures_[i], nullptr, nullptr, &w, &h);
+                const SDL_Rect at{static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(c.y)), w,
+                                  h};
+                SDL_RenderCopy(renderer_, textures_[i], nullptr, &at);
+            }
+        }
+    }
+
+  private:
+    SDL_Texture* Make(const DrawCommand& c) {
+        SDL_Surface* s = nullptr;
+        bool opaque = false;
+        if (c.kind == DrawCommand::Kind::Sprite && c.sprite) {
+            auto px = c.sprite->Rasterize(std::max(1, static_cast<int>(std::lround(c.w))),
+                                          std::max(1, static_cast<int>(std::lround(c.h))));
+            if (!px || px->argb.empty()) return nullptr;
+            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                               px->width, px->height);
+            SDL_UpdateTexture(t, nullptr, px->argb.data(), px->width * 4);
+            opaque =
+                std::all_of(px->argb.begin(), px->argb.end(), [](uint32_t p) { return p >> 24 == 0xff; });
+            SDL_SetTextureBlendMode(t, opaque && c.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            return t;
+        }
+        if (c.kind == DrawCommand::Kind::Text && !c.text.empty()) {
+            _TTF_Font* f =
+                fonts_.Get(c.font.empty() ? "main" : c.font, std::max(1, static_cast<int>(c.fontPx)));
+            if (f) s = TTF_RenderUTF8_Blended(f, c.text.c_str(), SDL_Color{255, 255, 255, 255});
+            if (!s) return nullptr;
+            SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+            SDL_FreeSurface(s);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            return t;
+        }
+        return nullptr;
+    }
+
+    const DrawList& list_;
+    FontCache fonts_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::vector<SDL_Texture*> textures_;
+};
+
+// A frame of a full board at rest: the game builds its list and draws it; the bare side blits the
+// same list's pictures.
+void BM_DrawFullBoardVsBareBlits(benchmark::State& state) {
+    Bench::Board board(7, "draw");
+    Runtime& rt = board.session().rt();
+    std::string error;
+    auto renderer = SdlRenderer::CreateSoftware(&error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const DrawList list = rt.BuildFrame();
+    renderer->Present(list);  // the first frame rasterises every picture
+    BareBlits bare(list);
+    if (!bare.ok()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    Side game, blits;
+    for (auto _ : state) {
+        game.Time(5, [&] { renderer->Present(rt.BuildFrame()); });
+        blits.Time(5, [&] { bare.Draw(); });
+    }
+    Bench::ReportAbsolute(state, game, blits, 1000);
+    state.counters["commands"] = static_cast<double>(list.commands.size());
+}
+BENCHMARK(BM_DrawFullBoardVsBareBlits)->Unit(benchmark::kMillisecond);
+
+// A new software renderer draws its first frame of a full board: textures made from the pictures
+// and drawn. `first_ms` is the first of the run, which also rasterises every picture when this
+// benchmark runs first in its process (bench/side-by-side runs it so); `warm_ms` the later ones.
+void BM_SoftwareFirstFrame(benchmark::State& state) {
+    Bench::Board board(7, "first");
+    Runtime& rt = board.session().rt();
+    Side cold, first;
+    std::string error;
+    for (auto _ : state) {
+        auto renderer = SdlRenderer::CreateSoftware(&error);
+        if (!renderer) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        (cold.count == 0 ? cold : first).Time(1, [&] { renderer->Present(rt.BuildFrame()); });
+    }
+    state.counters["warm_ms"] = first.Each() * 1e3;
+    Bench::ReportFigure(state, "first_ms", cold.Each() * 1e3, 5, false);
+}
+BENCHMARK(BM_SoftwareFirstFrame)->Unit(benchmark::kMillisecond);
+}  // namespace
