@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "app/dump.h"
@@ -259,6 +260,37 @@ TEST_F(Settings, RequestsThatOverlapARunningRoutineAreDropped) {
     P().OnSetting(true);  // while it is closing
     Wait(1.0);
     EXPECT_FALSE(P()._active) << "an open during the closing is dropped";
+}
+
+TEST_F(Settings, OpenRequestsDuringADealAreIgnoredNotKept) {
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+    } cases[] = {
+        {"the pause control", [this] { Tap("settings"); }},
+        {"Escape",
+         [this] {
+             rt().Queue({InputEvent::Type::Key, {}, Key::Escape});
+             Wait(1.0 / 60);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start({{"soundvalue", "true"}});
+        Tap("deal");
+        Wait(0.3);
+        ASSERT_TRUE(G().DrawActive);
+        Sounds();
+        c.ask();
+        EXPECT_EQ(Count(Sounds(), "Draw"), 0) << "not even the click";
+        EXPECT_FALSE(P()._Onsetting);
+        Wait(4.0);
+        ASSERT_FALSE(G().DrawActive);
+        EXPECT_FALSE(P()._active) << "nor opened once the deal is over";
+        c.ask();
+        Wait(0.6);
+        EXPECT_TRUE(P()._active) << "after the deal the same request opens it";
+    }
 }
 
 TEST_F(Settings, PausedDuringADealTheGameStandsStillWithoutThePanel) {

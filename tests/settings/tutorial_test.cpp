@@ -118,6 +118,60 @@ TEST_F(Tutorial, APausedHintLiesUnderThePausePanel) {
     EXPECT_EQ(T().HintShown(), 2);
 }
 
+// Each hint's button takes a tap anywhere on its target (the whole column, or the deal button), and
+// nothing else on the screen takes one while the hint is up.
+TEST_F(Tutorial, EachHintTakesTapsAnywhereOnItsTargetAndNowhereElse) {
+    Restart();
+    rt().store().DeleteAll();
+    StartGame(2.5);
+    const char* targets[] = {"column-0", "column-1", "column-2", "column-4", "deal"};
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE("hint " + std::to_string(n));
+        ASSERT_EQ(T().HintShown(), n);
+        const std::string name = "tut-" + std::to_string(n);
+        Object* button = rt().scene.Find(name);
+        const Rect t = rt().scene.Find(targets[n - 1])->WorldRect();
+        for (float fx : {-0.49f, 0.0f, 0.49f})
+            for (float fy : {-0.49f, 0.0f, 0.49f}) {
+                Vec2 p{t.center.x + fx * t.size.x, t.center.y + fy * t.size.y};
+                EXPECT_EQ(UiInput::PressTarget(rt().scene, p), button)
+                    << targets[n - 1] << " at " << p.x << ", " << p.y;
+            }
+        for (float x = -530; x <= 530; x += 20)
+            for (float y = -950; y <= 950; y += 20) {
+                Object* hit = UiInput::PressTarget(rt().scene, {x, y});
+                EXPECT_TRUE(hit == nullptr || hit == button)
+                    << hit->name << " takes a tap at " << x << ", " << y;
+            }
+        Tap(name);
+        Wait(n == 1 || n == 3 ? 0.4 : 1.2);  // a lift rises, a drop lands and merges
+    }
+    EXPECT_EQ(T().HintShown(), 0);
+    EXPECT_TRUE(G().DrawActive) << "the last one dealt";
+}
+
+TEST_F(Tutorial, AHintsHandBobsUnlessMotionIsReduced) {
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced" : "moving");
+        Restart();
+        rt().store().DeleteAll();
+        rt().store().SetString("reducemotion", reduced ? "True" : "False");
+        StartGame(2.5);
+        ASSERT_EQ(T().HintShown(), 1);
+        Object* hand = rt().scene.Find("tut-hand-icon-1");
+        float lowest = 1e9f, highest = -1e9f;
+        for (int f = 0; f < 60; ++f) {
+            Wait(1.0 / 60);
+            lowest = std::min(lowest, hand->localPosition().y);
+            highest = std::max(highest, hand->localPosition().y);
+        }
+        if (reduced)
+            EXPECT_EQ(highest - lowest, 0) << "held still";
+        else
+            EXPECT_GT(highest - lowest, 10) << "it points by bobbing";
+    }
+}
+
 TEST_F(Tutorial, SkillsUnlockOneAtATimeInOrder) {
     struct Case {
         std::vector<int> before;  // skills unlocked before
@@ -128,10 +182,14 @@ TEST_F(Tutorial, SkillsUnlockOneAtATimeInOrder) {
         {{}, 9, 0, {}},
         {{}, 10, 1, {1}},
         {{}, 15, 1, {1}},
+        {{}, 19, 1, {1}},
         {{}, 20, 1, {1}},
+        {{1}, 9, 0, {1}},
         {{1}, 10, 0, {1}},
         {{1}, 15, 2, {1, 2}},
         {{1}, 19, 2, {1, 2}},
+        {{1}, 20, 2, {1, 2}},
+        {{1, 2}, 15, 0, {1, 2}},
         {{1, 2}, 19, 0, {1, 2}},
         {{1, 2}, 20, 0, {1, 2, 3}},
         {{1, 2, 3}, 20, 0, {1, 2, 3}},
@@ -174,19 +232,31 @@ TEST_F(Tutorial, ReachingTwentyAtOnceStillTakesThreeChecks) {
     EXPECT_TRUE(T()._Tutruned);
 }
 
-TEST_F(Tutorial, TheFirstCongratulationOfTenOrMoreOffersSkillOneUsableAtOnce) {
+TEST_F(Tutorial, TheFirstCongratulationsOfTenAndFifteenOfferSkillsUsableAtOnce) {
     ReachAndClose(8);
     EXPECT_EQ(T().ClaimShown(), 0) << "below 10 nothing unlocks";
-    ClearBoard();
-    ReachAndClose(10);
-    ASSERT_EQ(T().ClaimShown(), 1);
-    Tap("claim-1");
-    ASSERT_TRUE(SkillShown(1));
-    ClearBoard();
-    Stack(3, {4, 5, 6});
-    Stack(1, {2});
-    Tap("skill-1");  // a free use: the tallest column goes, without a new game
-    Wait(1.6);
-    EXPECT_EQ(Columns(), (std::vector<std::vector<int>>{{}, {2}, {}, {6}, {}}))
-        << "the highest ball survives the emptied column";
+    struct Unlock {
+        int value, skill;
+        Board board;  // where the skill is tried straight after its claim (a free first use)
+        Board after;
+    } unlocks[] = {
+        // The tallest column goes; the highest ball survives it.
+        {10, 1, {{}, {2}, {}, {4, 5, 6}, {}}, {{}, {2}, {}, {6}, {}}},
+        // Two off every column; the highest ball lies below the top two.
+        {15, 2, {{9, 7, 8}, {}, {3, 4}, {}, {5}}, {{9}, {}, {}, {}, {}}},
+    };
+    for (const auto& u : unlocks) {
+        SCOPED_TRACE("skill " + std::to_string(u.skill));
+        ClearBoard();
+        ReachAndClose(u.value);
+        ASSERT_EQ(T().ClaimShown(), u.skill);
+        Tap("claim-" + std::to_string(u.skill));
+        ASSERT_TRUE(SkillShown(u.skill));
+        ClearBoard();
+        for (int k = 0; k < 5; ++k)
+            if (!u.board[k].empty()) Stack(k, u.board[k]);
+        Tap("skill-" + std::to_string(u.skill));  // without a new game
+        Wait(1.6);
+        EXPECT_EQ(Columns(), u.after);
+    }
 }
