@@ -41,7 +41,8 @@ void Gamecontroll::StartCheckLost() {
 
 void Gamecontroll::RunClock() {
     BoardEvents& ev = Events();
-    if (!lost || ev.countdownShown.Any() || ev.congratulationShown.Any()) return;
+    // Under the shop the player cannot see the board: the shop's close checks the board again.
+    if (!lost || ev.countdownShown.Any() || ev.congratulationShown.Any() || ev.shopOpen.Any()) return;
     // A countdown already waiting to appear keeps going.
     if (ev.countdownActive.Any() && RT().routines.IsRunning(coCheckLost)) return;
     RT().routines.Stop(coCheckLost);

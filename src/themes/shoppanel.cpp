@@ -227,6 +227,8 @@ void ShopPanel::CloseShop() {
             RestartAnimation("gameover");
         else if (s.ShopInPause && SettingPanel::instance)
             SettingPanel::instance->OnSetting(true);
+        else if (Gamecontroll::instance)
+            Gamecontroll::instance->StartCheckLost();  // a column a deal filled meanwhile
         SetCheckAds(false);
     };
     if (BridgeController::instance)

@@ -89,6 +89,24 @@ TEST_F(ShopFixture, ClosedItTakesNoTapsAndItsButtonIsOffWhileTheCounterIs) {
     EXPECT_TRUE(Shown("shop")) << "the counter opens the shop too";
 }
 
+// A deal that fills a column while the shop is open ran the countdown under it: the player lost
+// the game browsing. The countdown waits for the shop to close.
+TEST_F(ShopFixture, AColumnFilledWhileItIsOpenStartsTheCountdownOnlyOnceItCloses) {
+    Begin();
+    ClearBoard();
+    OpenShop();
+    Stack(0, {1, 2, 3, 4, 5, 6, 7});
+    Gamecontroll::instance->StartCheckLost();  // as the deal that filled it would
+    Wait(15);
+    EXPECT_FALSE(Shown("countdown"));
+    EXPECT_FALSE(Shown("continue"));
+    Tap("shop-close");
+    Wait(1.0);
+    EXPECT_TRUE(Shown("countdown")) << "the full column still counts";
+    Wait(10);
+    EXPECT_TRUE(Shown("continue"));
+}
+
 // ---- the carousel ----
 
 class Carousel : public ShopFixture {
