@@ -45,6 +45,21 @@ std::string Stem(const std::string& name) {
 bool IsLog(const std::string& name) {
     return name.size() > 7 && name.compare(name.size() - 7, 7, ".replay") == 0;
 }
+bool IsBest(const std::string& name) {
+    return name.find("-best.replay") != std::string::npos;
+}
+// The logs' file names in `folder`, the newest game first.
+std::vector<std::string> NewestFirst(const std::string& folder) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        if (IsLog(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return Stem(a) > Stem(b); });
+    return names;
+}
 }  // namespace
 
 Recorder::Recorder(Session& session) : session_(session), scope_(*this) {
@@ -59,9 +74,18 @@ Recorder::~Recorder() {
     CloseAppend();
 }
 
-std::optional<std::string> Recorder::CurrentLogText() const {
-    if (!open_) return std::nullopt;
-    return ReplayLog::Write(log_);
+std::optional<std::string> Recorder::BestGameLog() const {
+    if (open_ && log_.segments.back().end.best) {
+        // Inputs of the frame under way come after the end the log states: they belong to the next.
+        ReplayLog::Log log = log_;
+        auto& seg = log.segments.back();
+        std::erase_if(seg.records, [&](const ReplayLog::Record& r) { return r.frame > seg.end.frame; });
+        return ReplayLog::Write(log);
+    }
+    // A best set by a game that has ended (its continue offer ran out into the next game, say).
+    for (const auto& name : NewestFirst(folder_))
+        if (IsBest(name)) return Files::ReadAll(Files::Join(folder_, name));
+    return std::nullopt;
 }
 
 // ---- the game's beginning and end ----
@@ -171,17 +195,11 @@ std::string Recorder::NewFileName(Runtime& rt) const {
 
 void Recorder::Prune() {
     std::error_code ec;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-        std::string name = entry.path().filename().string();
-        if (IsLog(name)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return Stem(a) > Stem(b); });
+    std::vector<std::string> names = NewestFirst(folder_);
     const std::string current = std::filesystem::path(path_).filename().string();
     for (size_t i = kKeepGames; i < names.size(); ++i) {
         const std::string& name = names[i];
-        if (name == current || name.find("-best.replay") != std::string::npos) continue;
+        if (name == current || IsBest(name)) continue;
         std::filesystem::remove(Files::Join(folder_, name), ec);
     }
 }

@@ -37,8 +37,7 @@ class Recorder : public Journal {
 
     // The file of the game under way, or "" between games.
     std::string currentFile() const { return open_ ? path_ : ""; }
-    // The log of the game under way as it stands (nothing between games).
-    std::optional<std::string> CurrentLogText() const;
+    std::optional<std::string> BestGameLog() const override;
     // Called with the finished log's path when a game ends.
     std::function<void(const std::string& path)> onGameEnded;
 

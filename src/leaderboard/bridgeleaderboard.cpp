@@ -4,12 +4,16 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 #include "board/boardevents.h"
 #include "leaderboard/korvaneleaderboard.h"
 #include "platform/analytics.h"
+#include "platform/database.h"
+#include "platform/files.h"
 #include "platform/log.h"
+#include "platform/replay.h"
 #include "platform/services.h"
 #include "platform/social.h"
 #include "player/datacontroll.h"
@@ -26,6 +30,7 @@ constexpr const char* kRefreshKey = "DateTimeRefreshLeaderBoard";
 constexpr const char* kPendingKey = "LeaderBoardPending";
 constexpr const char* kSubmittedKey = "LeaderBoardSubmitted";
 constexpr const char* kNeverRefreshed = "04/01/1995 00:00:00";
+constexpr const char* kPendingLogFile = "LeaderBoardPending.replay";  // the pending best's game
 constexpr double kFirstRetry = 30;
 
 using KorvanePlayMobileAds::FacebookController;
@@ -74,6 +79,15 @@ std::optional<TimePoint> ParseLocal(const std::string& s) {
 
 int StoredInt(const char* key) {
     return Prefs::GetInt(key);
+}
+
+std::string PendingLogPath() {
+    return Paths::DataFile(kPendingLogFile);
+}
+
+void DropPendingLog() {
+    std::error_code ec;
+    std::filesystem::remove(PendingLogPath(), ec);
 }
 
 // One code point at `i`, or nothing (and i past the bad byte) when the bytes are not UTF-8.
@@ -170,7 +184,10 @@ void BridgeLeaderBoard::Update() {
     if (BridgeController::debugKeys() && RT().KeyDown(Key::A) && !RT().ui.focusedField())
         SetMyName("Player" + std::to_string(Rand().Range(0, 200)));
 
-    if (sending_ || Time::unscaledTime() < nextLook_) return;
+    // Two frames on: the best may have been set between two frames, and the log's end is written
+    // when a frame ends.
+    if (logWanted_ && Time::frameCount() > logWantedFrame_ + 1) KeepGameLog();
+    if (logWanted_ || sending_ || Time::unscaledTime() < nextLook_) return;
     nextLook_ = Time::unscaledTime() + 1;
     if (PendingBest() <= 0 || !Services::Current().Online() || !Prefs::HasKey("MyName") || !GateOpen(false))
         return;
@@ -253,7 +270,13 @@ void BridgeLeaderBoard::AddScore(bool isScore, int64_t value) {
     }
     int stored = static_cast<int>(std::min<int64_t>(value, std::numeric_limits<int>::max()));
     if (stored > StoredInt(kSubmittedKey)) Prefs::SetInt(kSubmittedKey, stored);
-    if (stored > StoredInt(kPendingKey)) Prefs::SetInt(kPendingKey, stored);
+    if (stored > StoredInt(kPendingKey)) {
+        Prefs::SetInt(kPendingKey, stored);
+        if (Replay::Installed()) {
+            logWanted_ = true;
+            logWantedFrame_ = Time::frameCount();
+        }
+    }
     if (!Services::Current().Online()) {
         LogInfo("leaderboard: offline; the best " + std::to_string(value) + " waits");
         return;
@@ -265,36 +288,76 @@ void BridgeLeaderBoard::AddScore(bool isScore, int64_t value) {
     KorvaneLeaderBoard* store = Store();
     if (!store) return;
     if (!sending_ && isAllowRefreshLeaderBoard()) {
-        SendPending();
+        if (logWanted_)
+            nextLook_ = 0;  // sent with its log at the next frame
+        else
+            SendPending();
         TrackingClickShowLeaderBoard(true);
     } else {
         store->AddScoreNoRealTime(value);
     }
 }
 
+void BridgeLeaderBoard::KeepGameLog() {
+    logWanted_ = false;
+    auto log = Replay::Current().BestGameLog();
+    if (!log) return;
+    std::string error;
+    if (!Files::WriteAtomic(PendingLogPath(), *log, &error))
+        LogWarning("leaderboard: the log of the best is not kept: " + error);
+    nextLook_ = 0;
+}
+
 void BridgeLeaderBoard::SendPending() {
-    KorvaneLeaderBoard* store = Store();
     int64_t best = PendingBest();
-    if (!store || best <= 0) return;
+    if (!Store() || best <= 0) return;
+    auto log = Files::ReadAll(PendingLogPath());
+    if (!log) return SendTransaction(best);
+    sending_ = true;
+    Ref<BridgeLeaderBoard> self(this);
+    Services::Current().Db().Verify(*log, [self, best](const DbResult& r) {
+        if (!self) return;
+        BridgeLeaderBoard& me = *self;
+        me.sending_ = false;
+        const std::string what = "the log of the best " + std::to_string(best);
+        if (r.status == 0 || r.status == 401 || r.status == 429 || r.status >= 500) {
+            LogInfo("leaderboard: " + what + " is not verified now (" + r.error + ")");
+            return me.RetryLater(best);
+        }
+        DropPendingLog();
+        // A refused log is not sent again; the list's rules decide on the score (a server that
+        // verifies takes it only up to a game it verified before).
+        if (r.ok())
+            LogInfo("leaderboard: the server verified a game of score " +
+                    std::to_string(r.value.value("score", int64_t{0})));
+        else
+            LogWarning("leaderboard: the server refused " + what + ": " + r.error);
+        me.SendTransaction(best);
+    });
+}
+
+void BridgeLeaderBoard::SendTransaction(int64_t best) {
+    KorvaneLeaderBoard* store = Store();
+    if (!store) return;
     sending_ = true;
     Ref<BridgeLeaderBoard> self(this);
     store->AddScoreRealTime(best, [self](KorvaneLeaderBoard::Outcome outcome, int64_t score) {
         if (!self) return;
         BridgeLeaderBoard& me = *self;
         me.sending_ = false;
-        if (outcome == KorvaneLeaderBoard::Outcome::Failed) {
-            // Try again later; the gate stays open for it.
-            me.retryWait_ = std::min<double>(me.timeRefreshLeaderBoard,
-                                             me.retryWait_ > 0 ? me.retryWait_ * 2 : kFirstRetry);
-            me.nextLook_ = Time::unscaledTime() + me.retryWait_;
-            LogInfo("leaderboard: the best " + std::to_string(score) + " is kept for later");
-            return;
-        }
+        if (outcome == KorvaneLeaderBoard::Outcome::Failed) return me.RetryLater(score);
         me.retryWait_ = 0;
         Prefs::SetString(kRefreshKey, FormatLocal(RT().clock().Now()));
         // A higher best taken meanwhile stays pending.
         if (PendingBest() <= score) RT().store().DeleteKey(kPendingKey);
     });
+}
+
+void BridgeLeaderBoard::RetryLater(int64_t best) {
+    // Try again later; the gate stays open for it.
+    retryWait_ = std::min<double>(timeRefreshLeaderBoard, retryWait_ > 0 ? retryWait_ * 2 : kFirstRetry);
+    nextLook_ = Time::unscaledTime() + retryWait_;
+    LogInfo("leaderboard: the best " + std::to_string(best) + " is kept for later");
 }
 
 void BridgeLeaderBoard::SubmitGameOverBest() {

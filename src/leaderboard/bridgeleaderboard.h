@@ -5,6 +5,10 @@
 // transaction) is kept under "LeaderBoardPending" and goes out in real time once the gate is open,
 // a name is set and the server answers, also after a restart. Only an answered transaction uses up
 // the gate.
+//
+// The server takes no score above the player's highest verified one, so the log of the game that set
+// the pending best is kept beside it ("LeaderBoardPending.replay" in the data folder) and sent to
+// POST /verify before the transaction; while the server cannot be reached both wait.
 #pragma once
 
 #include <cstdint>
@@ -83,14 +87,24 @@ class BridgeLeaderBoard : public Component {
     static int64_t PendingBest();
 
   private:
-    // Sends the pending best in real time; the gate is used up when the server has answered.
+    // Sends the pending best in real time, its game's log first; the gate is used up when the
+    // server has answered the transaction.
     void SendPending();
+    void SendTransaction(int64_t best);
+    // Nothing answered: the pending best (and its log) are tried again later.
+    void RetryLater(int64_t best);
+    // Keeps the log of the game under way as the pending best's.
+    void KeepGameLog();
     bool GateOpen(bool log) const;
     void SubmitGameOverBest();
     std::map<std::string, SpriteRef> avatars_;  // by social id: each picture is fetched once a run
     bool sending_ = false;
     double nextLook_ = 0;   // unscaled seconds: when Update next looks at the pending best
     double retryWait_ = 0;  // after a failure, doubling up to the gate's own interval
+    // A new best is taken with its game's log once the frame that set it has ended in the log;
+    // until then nothing is sent.
+    bool logWanted_ = false;
+    int64_t logWantedFrame_ = 0;
 };
 
 }  // namespace KorvanePlay::Bridge

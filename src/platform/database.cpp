@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/net/url.h"
 #include "platform/secretfile.h"
+#include "tumbloo_types/replaylog.h"
 
 // ---- the compare-and-set loop ----
 
@@ -133,23 +134,27 @@ void ServerDatabase::Get(const std::string& path, Done done) {
 
 void ServerDatabase::Put(const std::string& path, const nlohmann::json& value, const std::string& ifMatch,
                          Done done) {
-    Write("PUT", path, value, ifMatch, std::move(done));
+    Send("PUT", "/db/" + Net::EscapePath(path), value.dump(), "application/json", ifMatch, std::move(done));
 }
 
 void ServerDatabase::Push(const std::string& path, const nlohmann::json& value, Done done) {
-    Write("POST", path, value, "", [done = std::move(done)](const DbResult& r) {
-        DbResult out = r;
-        if (r.ok() && r.value.is_object() && r.value.contains("key") && r.value["key"].is_string())
-            out.key = r.value["key"];
-        done(out);
-    });
+    Send("POST", "/db/" + Net::EscapePath(path), value.dump(), "application/json", "",
+         [done = std::move(done)](const DbResult& r) {
+             DbResult out = r;
+             if (r.ok() && r.value.is_object() && r.value.contains("key") && r.value["key"].is_string())
+                 out.key = r.value["key"];
+             done(out);
+         });
 }
 
-void ServerDatabase::Write(const std::string& method, const std::string& path, const nlohmann::json& value,
-                           const std::string& ifMatch, Done done) {
-    std::string body = value.dump();
-    SignIn([this, method, path, body, ifMatch, done = std::move(done)](const std::string&,
-                                                                       const std::string& e) {
+void ServerDatabase::Verify(const std::string& log, Done done) {
+    Send("POST", "/verify", log, "text/plain", "", std::move(done));
+}
+
+void ServerDatabase::Send(const std::string& method, const std::string& target, std::string body,
+                          const std::string& contentType, const std::string& ifMatch, Done done) {
+    SignIn([this, method, target, body = std::move(body), contentType, ifMatch, done = std::move(done)](
+               const std::string&, const std::string& e) mutable {
         if (!e.empty()) {
             DbResult r;
             r.error = e;
@@ -158,11 +163,11 @@ void ServerDatabase::Write(const std::string& method, const std::string& path, c
         }
         Net::Request r;
         r.method = method;
-        r.url = base_ + "/db/" + Net::EscapePath(path);
-        r.headers["Content-Type"] = "application/json";
+        r.url = base_ + target;
+        r.headers["Content-Type"] = contentType;
         r.headers["Authorization"] = "Bearer " + secrets_.Get(kToken);
         if (!ifMatch.empty()) r.headers["If-Match"] = ifMatch;
-        r.body = body;
+        r.body = std::move(body);
         http_.Send(std::move(r), [this, done](const Net::Response& a) {
             // The server no longer knows the token (its data was reset): the next write signs in anew.
             if (a.status == 401) {
@@ -271,6 +276,31 @@ void ScriptedDatabase::Push(const std::string& path, const nlohmann::json& value
         Write(path + "/" + key, value);
         r = Answer(200, path);
         r.key = key;
+    }
+    Later([done = std::move(done), r] { done(r); });
+}
+
+void ScriptedDatabase::Verify(const std::string& log, Done done) {
+    // Signed in on the way, as over the server.
+    calls.push_back("VERIFY");
+    if (Online() && uid_.empty()) uid_ = "scripted-player";
+    verified.push_back(log);
+    DbResult r;
+    std::string error;
+    auto read = ReplayLog::Parse(log, &error);
+    if (!Online()) {
+        r.error = "offline";
+    } else if (refuseVerify) {
+        r.status = refuseVerify;
+        r.error = "refused for the test";
+    } else if (!read) {
+        r.status = 400;
+        r.error = "not a replay log: " + error;
+    } else {
+        const ReplayLog::Result& end = read->segments.back().end;
+        r.status = 200;
+        r.value = {
+            {"score", end.score}, {"level", end.level}, {"MaxBallID", end.maxBallID}, {"verified", true}};
     }
     Later([done = std::move(done), r] { done(r); });
 }

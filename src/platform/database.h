@@ -49,6 +49,9 @@ class Database {
     // once when it exists already, else when the server answers.
     virtual std::string Uid() const = 0;
     virtual void SignIn(SignedIn done) = 0;
+    // Has the server play a game's replay log again (signed in): 200 with the game's "score",
+    // "level" and "MaxBallID", which the server keeps; 400 or 422 when it refuses the log.
+    virtual void Verify(const std::string& log, Done done) = 0;
 
     // A transaction as a compare-and-set loop: `update` gets the node's current value and changes it,
     // returning false to abort (the node stays as it is). When another client wrote meanwhile it runs
@@ -68,10 +71,12 @@ class ServerDatabase : public Database {
     void Push(const std::string& path, const nlohmann::json& value, Done done) override;
     std::string Uid() const override;
     void SignIn(SignedIn done) override;
+    void Verify(const std::string& log, Done done) override;
 
   private:
-    void Write(const std::string& method, const std::string& path, const nlohmann::json& value,
-               const std::string& ifMatch, Done done);
+    // A request with the identity's token (signing in first when needed).
+    void Send(const std::string& method, const std::string& target, std::string body,
+              const std::string& contentType, const std::string& ifMatch, Done done);
     Net::Client& http_;
     std::string base_;
     SecretFile& secrets_;
@@ -87,6 +92,8 @@ class ScriptedDatabase : public Database, public Deferred {
     void Push(const std::string& path, const nlohmann::json& value, Done done) override;
     std::string Uid() const override { return uid_; }
     void SignIn(SignedIn done) override;
+    // Answers the score the log's last run claims (a log that cannot be read: 400).
+    void Verify(const std::string& log, Done done) override;
 
     // What a test sees and does at once (another client writing, say).
     nlohmann::json Read(const std::string& path) const;
@@ -94,7 +101,10 @@ class ScriptedDatabase : public Database, public Deferred {
     std::string Tag(const std::string& path) const;
     // Refuses writes with 403 and this reason while not empty (the server's rules).
     std::string refuseWrites;
-    std::vector<std::string> calls;  // "GET path", "PUT path", "POST path", "SIGNIN"
+    // Refuses logs with this status (and no score) while not 0.
+    int refuseVerify = 0;
+    std::vector<std::string> verified;  // the logs sent to Verify
+    std::vector<std::string> calls;     // "GET path", "PUT path", "POST path", "SIGNIN", "VERIFY"
 
   private:
     DbResult Answer(int status, const std::string& path) const;

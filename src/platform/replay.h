@@ -9,6 +9,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/clock.h"
 #include "tumbloo_types/replaylog.h"
@@ -48,6 +50,11 @@ class Journal {
     }
     // A step some driver (the bot) takes on the game directly rather than by input.
     virtual void Operation(const char*) {}
+
+    // The whole log of the game that set the last best (the game under way as it stood at the end
+    // of the last frame, when it is that game), for the server to play again; nothing when none
+    // was recorded.
+    virtual std::optional<std::string> BestGameLog() const { return std::nullopt; }
 };
 
 // The installed journal, or one that lets everything through.

@@ -102,6 +102,17 @@ TEST(ReplayLogText, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(back->segments[0].records[4].name, "Zoë \"quoted\"");
     EXPECT_FALSE(back->segments[1].start.board);
     EXPECT_EQ(PeekVersion(text), "1.2.3");
+
+    // A screen built between two frames asks its questions at the building frame.
+    Log between = EveryKind();
+    between.segments.resize(1);
+    between.segments[0].start.inFrame = false;
+    Record ask = Rec(8, Kind::Ask);
+    ask.name = "levelconditional", ask.count = 1, ask.value = 2;
+    between.segments[0].records.insert(between.segments[0].records.begin(), ask);
+    back = Parse(Write(between), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->segments[0].records.front().kind, Kind::Ask);
 }
 
 TEST(ReplayLogText, WhatIsNotALogSaysWhy) {

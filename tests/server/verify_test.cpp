@@ -31,16 +31,17 @@ std::string ReadFile(const fs::path& p) {
     return s.str();
 }
 
-// One game the bot plays to its game over with the game itself; its log and the score it reported.
-struct BotGame {
+// One game the game itself plays headless, by the bot or by a script: its log and the score it
+// reported (the bot's figures, or the script's last dump).
+struct PlayedGame {
     std::string log;
     int64_t score = 0;
 };
-BotGame PlayBotGame(const fs::path& dir, int seed) {
-    fs::path data = dir / ("game-" + std::to_string(seed));
-    fs::path out = dir / ("out-" + std::to_string(seed));
-    std::vector<std::string> args = {TUMBLOO_GAME_BIN, "--headless",         "--data-dir", data.string(),
-                                     "--seed",         std::to_string(seed), "--autoplay", "1"};
+PlayedGame PlayGame(const fs::path& dir, const std::string& name, const std::vector<std::string>& how) {
+    fs::path data = dir / ("game-" + name);
+    fs::path out = dir / ("out-" + name);
+    std::vector<std::string> args = {TUMBLOO_GAME_BIN, "--headless", "--data-dir", data.string()};
+    args.insert(args.end(), how.begin(), how.end());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -54,12 +55,32 @@ BotGame PlayBotGame(const fs::path& dir, int seed) {
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(pid, &status, 0);
-    BotGame game;
-    auto stats = json::parse(ReadFile(out), nullptr, false);
-    if (!stats.is_discarded()) game.score = stats["per_game"][0]["score"];
+    PlayedGame game;
+    std::string text = ReadFile(out), last;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) last = line;
+    auto report = json::parse(last, nullptr, false);
+    if (report.contains("per_game")) game.score = report["per_game"][0]["score"];
+    if (report.contains("Score")) game.score = report["Score"];
     for (auto& e : fs::directory_iterator(data / "replays"))
         if (e.path().extension() == ".replay") game.log = ReadFile(e.path());
     return game;
+}
+PlayedGame PlayBotGame(const fs::path& dir, int seed) {
+    return PlayGame(dir, "bot-" + std::to_string(seed), {"--seed", std::to_string(seed), "--autoplay", "1"});
+}
+// Taps on the columns and the deal button, then the state as it stands (the game goes on).
+PlayedGame PlayScriptGame(const fs::path& dir) {
+    std::ofstream script(dir / "taps.txt");
+    script << "set tut string tut\nwait 4\n";
+    for (int i = 0; i < 60; ++i) {
+        script << "tap column-" << i % 5 << "\nwait 0.3\ntap column-" << (i * 3 + 1) % 5 << "\nwait 0.5\n";
+        if (i % 10 == 9) script << "tap deal\nwait 2\n";
+    }
+    script << "dump\n";
+    script.close();
+    return PlayGame(dir, "script", {"--seed", "3", "--script", (dir / "taps.txt").string()});
 }
 
 class Verify : public ::testing::Test {
@@ -74,6 +95,7 @@ class Verify : public ::testing::Test {
         high_ = PlayBotGame(games_->path, 11);
         low_ = PlayBotGame(games_->path, 4);
         if (low_.score > high_.score) std::swap(low_, high_);
+        script_ = PlayScriptGame(games_->path);
     }
     static void TearDownTestSuite() { delete games_; }
     static Server::HttpResponse Post(Server::App& app, const std::string& body, const std::string& token) {
@@ -83,10 +105,10 @@ class Verify : public ::testing::Test {
     ServerTest::TempDir dir_;
     ServerTest::FakeClock clock_;
     static ServerTest::TempDir* games_;
-    static BotGame high_, low_;
+    static PlayedGame high_, low_, script_;
 };
 ServerTest::TempDir* Verify::games_ = nullptr;
-BotGame Verify::high_, Verify::low_;
+PlayedGame Verify::high_, Verify::low_, Verify::script_;
 }  // namespace
 
 TEST_F(Verify, ABotsGameVerifiesToExactlyItsScoreAndTheHighestIsKept) {
@@ -110,6 +132,17 @@ TEST_F(Verify, ABotsGameVerifiesToExactlyItsScoreAndTheHighestIsKept) {
     ASSERT_EQ(Post(*app, low_.log, otherToken).status, 200);
     EXPECT_EQ(app->store().VerifiedScore(other), low_.score);
     EXPECT_EQ(app->store().VerifiedScore(uid), high_.score);
+}
+
+TEST_F(Verify, AGamePlayedByScriptVerifiesToExactlyItsScore) {
+    ASSERT_FALSE(script_.log.empty());
+    ASSERT_GT(script_.score, 0);
+    auto app = Make();
+    auto [uid, token] = ServerTest::SignIn(*app);
+    auto r = Post(*app, script_.log, token);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(json::parse(r.body)["score"], script_.score);
+    EXPECT_EQ(app->store().VerifiedScore(uid), script_.score);
 }
 
 TEST_F(Verify, WhatCannotBeVerifiedIsRefusedWithItsReason) {

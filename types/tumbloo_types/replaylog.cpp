@@ -461,8 +461,9 @@ std::optional<Log> Parse(const std::string& text, std::string* error, bool recov
                 continue;
             }
             Record r = ReadRecord(v);
-            // A record at the building frame itself is only possible when the frame built it.
-            int64_t first = seg.start.frame + 1;
+            // A record at the building frame itself is only possible when the frame built it, or
+            // for a question the screen asks while it is built between two frames.
+            int64_t first = seg.start.frame + (r.kind == Kind::Ask && !seg.start.inFrame ? 0 : 1);
             if (r.frame < first) throw Fail{"a record before its segment began"};
             if (!seg.records.empty() && r.frame < seg.records.back().frame)
                 throw Fail{"a record goes back in time"};

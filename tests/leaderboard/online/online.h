@@ -71,11 +71,13 @@ class Game {
         so.dataDir = dir_.path();
         so.seed = 7;
         so.services = services_.get();
+        so.recordReplays = recordReplays;
         session_ = std::make_unique<Session>(std::move(so));
         return *session_;
     }
     Session& session() { return *session_; }
     LocalServices& services() { return *services_; }
+    bool recordReplays = false;  // keep replay logs, as the executable does
     // Frames until every request has its answer (bounded on the wall clock).
     bool Pump(std::chrono::seconds bound = std::chrono::seconds(20)) {
         auto& curl = dynamic_cast<Net::CurlClient&>(services_->Http());
