@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/session.h"
+#include "board/columcontroll.h"
+#include "board/gamecontroll.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "side_by_side.h"
@@ -93,8 +95,8 @@ class BareBlits {
     std::vector<SDL_Texture*> textures_;
 };
 
-// A frame of a full board at rest: the game builds its list and draws it; the bare side blits the
-// same list's pictures.
+// A frame of a full board, at rest (0) or with one ball moving (1): the game builds its list and
+// draws it; the bare side blits every picture of the same list.
 void BM_DrawFullBoardVsBareBlits(benchmark::State& state) {
     Bench::Board board(7, "draw");
     Runtime& rt = board.session().rt();
@@ -111,15 +113,22 @@ void BM_DrawFullBoardVsBareBlits(benchmark::State& state) {
         state.SkipWithError("no software renderer");
         return;
     }
+    Object& ball = *Gamecontroll::instance->ColumAt(2).Balllist.back();
+    const Vec3 rest = ball.position();
+    const bool moving = state.range(0) == 1;
+    int frame = 0;
     Side game, blits;
     for (auto _ : state) {
-        game.Time(5, [&] { renderer->Present(rt.BuildFrame()); });
+        game.Time(5, [&] {
+            if (moving) ball.SetPosition(rest + Vec3{0, 40.0f + 30.0f * std::sin(0.2f * float(++frame)), 0});
+            renderer->Present(rt.BuildFrame());
+        });
         blits.Time(5, [&] { bare.Draw(); });
     }
     Bench::ReportAbsolute(state, game, blits, 1000);
     state.counters["commands"] = static_cast<double>(list.commands.size());
 }
-BENCHMARK(BM_DrawFullBoardVsBareBlits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFullBoardVsBareBlits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A new software renderer draws its first frame of a full board: textures made from the pictures
 // and drawn. `first_ms` is the first of the run, which also rasterises every picture when this

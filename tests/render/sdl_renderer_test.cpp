@@ -456,3 +456,89 @@ TEST_F(SdlRendererTest, AClippedQuadPaintsOnlyInsideItsClipRectangle) {
         EXPECT_TRUE(Near(At(px, c.x, c.y), ToRgba(c.expected), 1))
             << c.x << "," << c.y << " " << Str(At(px, c.x, c.y));
 }
+
+// A software surface redraws only where a frame differs from the one it shows: whatever changed,
+// the pixels must be those of the frame drawn afresh.
+TEST_F(SdlRendererTest, AFrameDrawnOverThePreviousOneIsTheFrameDrawnAfresh) {
+    // Soft-edged, half-transparent pictures: any pixel drawn twice, missed or sampled differently
+    // shows.
+    auto disc = MakeSprite("disc", {1, 1}, [](int w, int h) {
+        Pixels p{w, h, std::vector<uint32_t>(size_t(w) * h)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float dx = (x + 0.5f) / w - 0.5f, dy = (y + 0.5f) / h - 0.5f;
+                const float a = Clamp01((0.5f - std::sqrt(dx * dx + dy * dy)) * 8);
+                p.argb[size_t(y) * w + x] = uint32_t(std::lround(a * 200)) << 24 |
+                                            uint32_t(x * 255 / w) << 16 | uint32_t(y * 255 / h) << 8 | 0x40u;
+            }
+        return p;
+    });
+    auto ramp = MakeSprite("ramp", {1, 1}, [](int w, int h) {
+        Pixels p{w, h, std::vector<uint32_t>(size_t(w) * h)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.argb[size_t(y) * w + x] =
+                    uint32_t(255 - y * 255 / h) << 24 | uint32_t(x * 255 / w) << 8 | 0xc0u;
+        return p;
+    });
+    DrawList base = SmallList(20);
+    base.commands.push_back(Quad(0, 0, 108, 192, Color::White(), ramp.get()));
+    for (int i = 0; i < 6; ++i)
+        base.commands.push_back(Quad(8 + i * 14.5f, 20 + i * 23.0f, 30, 30, Color::White(), disc.get()));
+    DrawCommand turned = Quad(40, 60, 40, 24, Color(1, 1, 1, 0.8f), ramp.get());
+    turned.angle = 30;
+    base.commands.push_back(turned);
+    base.commands.push_back(Quad(20, 150, 60, 6, Color(0.2f, 0.9f, 0.3f, 0.5f)));  // a plain rectangle
+    DrawCommand part = Quad(60, 120, 40, 40, Color::White(), disc.get());
+    part.fill = FillMethod::Horizontal;
+    part.fillAmount = 0.6f;
+    base.commands.push_back(part);
+    DrawCommand clipped = Quad(10, 90, 50, 50, Color::White(), disc.get());
+    clipped.clipped = true;
+    clipped.clipX = 20, clipped.clipY = 95, clipped.clipW = 25, clipped.clipH = 30;
+    base.commands.push_back(clipped);
+    base.commands.push_back(TextCmd("42", 10, 160, 80, 30));
+    base.labels.push_back({2, 2, 40, 12, "fps", 10, Color::White()});
+
+    struct Case {
+        const char* what;
+        void (*change)(DrawList&);
+    };
+    const Case cases[] = {
+        {"nothing", [](DrawList&) {}},
+        {"a disc moves by a pixel", [](DrawList& l) { l.commands[3].y += 1; }},
+        {"a disc moves over the turned picture",
+         [](DrawList& l) { l.commands[2].x = 50, l.commands[2].y = 64; }},
+        {"the turned picture turns", [](DrawList& l) { l.commands[7].angle = 75; }},
+        {"the plain rectangle grows", [](DrawList& l) { l.commands[8].w = 90; }},
+        {"the part fill fills more", [](DrawList& l) { l.commands[9].fillAmount = 0.9f; }},
+        {"the clipped disc moves under its clip", [](DrawList& l) { l.commands[10].x = 18; }},
+        {"the clip moves", [](DrawList& l) { l.commands[10].clipX = 5; }},
+        {"the text changes", [](DrawList& l) { l.commands[11].text = "1024"; }},
+        {"a disc fades", [](DrawList& l) { l.commands[4].color.a = 0.3f; }},
+        {"a disc goes", [](DrawList& l) { l.commands.erase(l.commands.begin() + 5); }},
+        {"a disc comes on top",
+         [](DrawList& l) {
+             l.commands.push_back(l.commands[1]), l.commands.back().x = 70, l.commands.back().y = 5;
+         }},
+        {"two far apart discs move", [](DrawList& l) { l.commands[1].x += 3, l.commands[6].y -= 4; }},
+        {"the label changes", [](DrawList& l) { l.labels[0].text = "fps 60"; }},
+        {"the background colour changes", [](DrawList& l) { l.background = Color::Hex(0x203040); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawList next = base;
+        c.change(next);
+        SetUp();
+        Render(base);
+        const Pixels over = Render(next);
+        SetUp();
+        const Pixels fresh = Render(next);
+        ASSERT_EQ(over.argb.size(), fresh.argb.size());
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (size_t i = 0; i < fresh.argb.size(); ++i)
+            if (over.argb[i] != fresh.argb[i] && wrong++ == 0)
+                firstX = int(i % size_t(fresh.width)), firstY = int(i / size_t(fresh.width));
+        EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+    }
+}

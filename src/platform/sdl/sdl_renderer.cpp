@@ -12,6 +12,7 @@
 #include <numbers>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/sdl_window.h"
@@ -90,6 +91,15 @@ using SpriteKey = std::tuple<uint64_t, int, int>;
 // font, px, outline, text, align, fill colour, outline colour (0xRRGGBB)
 using TextKey = std::tuple<std::string, int, int, std::string, int, uint32_t, uint32_t>;
 
+// Where a command may put pixels, and whether it must be drawn whole: SDL's software renderer
+// clips a plain copy exactly, but a scaled, rotated or triangle-drawn one samples differently when
+// a clip rectangle cuts it, so such a command is redrawn whole or not at all.
+struct Extent {
+    SDL_Rect area{0, 0, 0, 0};  // inside the command's own clip
+    SDL_Rect whole{0, 0, 0, 0};
+    bool mustBeWhole = false;
+};
+
 // One SDL renderer with the textures that belong to it.
 struct Target {
     SDL_Renderer* renderer = nullptr;
@@ -97,6 +107,11 @@ struct Target {
     SDL_Texture* white = nullptr;    // plain rectangles go through the sprite path with this
     Lru<SpriteKey, TexRef> sprites;
     Lru<TextKey, TextTex> texts;
+    // Software targets: the list the surface shows and where each of its commands drew, so the
+    // next frame redraws only the region where the two lists differ.
+    bool shown = false;
+    DrawList last;
+    std::vector<Extent> lastExtents;
 
     explicit Target(const SdlRenderer::Limits& limits)
         : sprites(limits.spriteTextures), texts(limits.textTextures) {}
@@ -152,6 +167,58 @@ bool EnsureSoftwareTarget(std::unique_ptr<Target>& t, int w, int h, const SdlRen
     return t != nullptr;
 }
 
+bool SameColor(const Color& a, const Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Whether two commands put the same pixels in the same places.
+bool SameCommand(const DrawCommand& a, const DrawCommand& b) {
+    return a.kind == b.kind && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.angle == b.angle &&
+           SameColor(a.color, b.color) &&
+           (a.sprite ? a.sprite->id() : 0) == (b.sprite ? b.sprite->id() : 0) && a.fill == b.fill &&
+           a.fillAmount == b.fillAmount && a.mirrored == b.mirrored && a.text == b.text && a.font == b.font &&
+           a.fontPx == b.fontPx && a.align == b.align && SameColor(a.outline, b.outline) &&
+           a.outlinePx == b.outlinePx && a.clipped == b.clipped &&
+           (!a.clipped ||
+            (a.clipX == b.clipX && a.clipY == b.clipY && a.clipW == b.clipW && a.clipH == b.clipH));
+}
+
+bool SameLabels(const std::vector<Gui::Label>& a, const std::vector<Gui::Label>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].text != b[i].text || a[i].x != b[i].x || a[i].y != b[i].y || a[i].w != b[i].w ||
+            a[i].h != b[i].h || a[i].fontSize != b[i].fontSize || !SameColor(a[i].color, b[i].color))
+            return false;
+    return true;
+}
+
+bool SameFrame(const DrawList& a, const DrawList& b) {
+    return a.view.screenW == b.view.screenW && a.view.screenH == b.view.screenH &&
+           a.view.reference.x == b.view.reference.x && a.view.reference.y == b.view.reference.y &&
+           SameColor(a.clear, b.clear) && SameColor(a.background, b.background) &&
+           SameLabels(a.labels, b.labels);
+}
+
+bool Empty(const SDL_Rect& r) {
+    return r.w <= 0 || r.h <= 0;
+}
+SDL_Rect Unite(const SDL_Rect& a, const SDL_Rect& b) {
+    if (Empty(a)) return b;
+    if (Empty(b)) return a;
+    SDL_Rect out;
+    SDL_UnionRect(&a, &b, &out);
+    return out;
+}
+SDL_Rect Meet(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect out{0, 0, 0, 0};
+    if (!SDL_IntersectRect(&a, &b, &out)) return {0, 0, 0, 0};
+    return out;
+}
+bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
 class Painter {
   public:
     Painter(Target& t, FontCache& fonts, const DrawList& list, int outW, int outH)
@@ -168,14 +235,44 @@ class Painter {
         SDL_FRect canvas{a.x * sx_, a.y * sy_, (b.x - a.x) * sx_, (b.y - a.y) * sy_};
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(r_, &outW, &outH);
+        const SDL_Rect everything{0, 0, outW, outH};
+
+        // A software surface keeps its pixels between frames: only where this list differs from
+        // the one it shows is drawn again.
+        const bool keeps = t_.surface != nullptr;
+        std::vector<Extent> extents;
+        SDL_Rect region = everything;
+        if (keeps) {
+            extents.reserve(list_.commands.size());
+            for (const DrawCommand& cmd : list_.commands)
+                extents.push_back(ExtentOf(cmd));
+            if (t_.shown && SameFrame(t_.last, list_)) region = Meet(Changed(extents), everything);
+        }
+        limited_ = !SDL_RectEquals(&region, &everything);
+        region_ = region;
+        if (!Empty(region)) PaintRegion(canvas, outW, outH, extents);
+        if (keeps) {
+            t_.last = list_;
+            t_.lastExtents = std::move(extents);
+            t_.shown = true;
+        }
+    }
+
+  private:
+    void PaintRegion(const SDL_FRect& canvas, int outW, int outH, const std::vector<Extent>& extents) {
         // Whole passes over the target are skipped when something opaque covers them anyway.
         bool canvasCoversTarget = canvas.x <= 0.5f && canvas.y <= 0.5f &&
                                   canvas.x + canvas.w >= outW - 0.5f && canvas.y + canvas.h >= outH - 0.5f;
         if (!canvasCoversTarget || list_.background.a < 1) {
             SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
             SetDrawColor(r_, list_.clear);
-            SDL_RenderClear(r_);
+            // A clear ignores the clip rectangle.
+            if (limited_)
+                SDL_RenderFillRect(r_, &region_);
+            else
+                SDL_RenderClear(r_);
         }
+        if (limited_) SetClip(&region_);
         if (!FirstCommandCoversCanvas(canvas)) {
             // An opaque canvas colour is a plain fill; blending half a million pixels costs milliseconds.
             SDL_SetRenderDrawBlendMode(r_,
@@ -184,8 +281,10 @@ class Painter {
             SDL_RenderFillRectF(r_, &canvas);
         }
 
-        for (const DrawCommand& cmd : list_.commands) {
-            ClipTo(cmd);
+        for (std::size_t i = 0; i < list_.commands.size(); ++i) {
+            const DrawCommand& cmd = list_.commands[i];
+            if (limited_ && Empty(Meet(extents[i].area, region_))) continue;
+            if (!ClipTo(cmd)) continue;
             if (cmd.kind == DrawCommand::Kind::Sprite) {
                 DrawSprite(cmd);
             } else {
@@ -193,33 +292,130 @@ class Painter {
                          Box(cmd.x, cmd.y, cmd.w, cmd.h), cmd.align, true, cmd.angle);
             }
         }
-        if (clipped_) SDL_RenderSetClipRect(r_, nullptr);
-        clipped_ = false;
+        SetClip(limited_ ? &region_ : nullptr);
         for (const Gui::Label& label : list_.labels) {
             DrawText("main", static_cast<float>(label.fontSize) * sy_, label.text, label.color,
                      Color(0, 0, 0, 0), 0, Box(label.x, label.y, label.w, label.h), TextAlign::Left, false,
                      0);
         }
+        SetClip(nullptr);
     }
 
-  private:
+    // The region to draw again: where the commands that differ from the shown list's (between the
+    // first and the last that differ) drew and will draw, grown over every command that must be
+    // drawn whole and reaches into it.
+    SDL_Rect Changed(const std::vector<Extent>& extents) const {
+        const auto& was = t_.last.commands;
+        const auto& now = list_.commands;
+        std::size_t head = 0;
+        while (head < was.size() && head < now.size() && SameCommand(was[head], now[head]))
+            ++head;
+        std::size_t tail = 0;
+        while (tail < was.size() - head && tail < now.size() - head &&
+               SameCommand(was[was.size() - 1 - tail], now[now.size() - 1 - tail]))
+            ++tail;
+        SDL_Rect region{0, 0, 0, 0};
+        for (std::size_t i = head; i < was.size() - tail; ++i)
+            region = Unite(region, t_.lastExtents[i].area);
+        for (std::size_t i = head; i < now.size() - tail; ++i)
+            region = Unite(region, extents[i].area);
+        for (bool grew = !Empty(region); grew;) {
+            grew = false;
+            for (const Extent& e : extents)
+                if (e.mustBeWhole && !Empty(Meet(e.area, region)) && !Inside(e.whole, region)) {
+                    region = Unite(region, e.whole);
+                    grew = true;
+                }
+        }
+        return region;
+    }
+
     SDL_FRect Box(float x, float y, float w, float h) const { return {x * sx_, y * sy_, w * sx_, h * sy_}; }
 
-    // Sets the renderer's clip rectangle for a command (only when it changes).
-    void ClipTo(const DrawCommand& cmd) {
-        if (!cmd.clipped) {
+    void SetClip(const SDL_Rect* r) {
+        if (!r) {
             if (clipped_) SDL_RenderSetClipRect(r_, nullptr);
             clipped_ = false;
             return;
         }
+        if (clipped_ && SDL_RectEquals(r, &clip_)) return;
+        SDL_RenderSetClipRect(r_, r);
+        clip_ = *r;
+        clipped_ = true;
+    }
+
+    // A command's own clip rectangle in whole pixels.
+    SDL_Rect OwnClip(const DrawCommand& cmd) const {
         SDL_FRect f = Box(cmd.clipX, cmd.clipY, cmd.clipW, cmd.clipH);
         int x0 = static_cast<int>(std::floor(f.x)), y0 = static_cast<int>(std::floor(f.y));
         int x1 = static_cast<int>(std::ceil(f.x + f.w)), y1 = static_cast<int>(std::ceil(f.y + f.h));
-        SDL_Rect r{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
-        if (clipped_ && r.x == clip_.x && r.y == clip_.y && r.w == clip_.w && r.h == clip_.h) return;
-        SDL_RenderSetClipRect(r_, &r);
-        clip_ = r;
-        clipped_ = true;
+        return SDL_Rect{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    }
+
+    // Sets the renderer's clip rectangle for a command (only when it changes); false when nothing
+    // of it can show.
+    bool ClipTo(const DrawCommand& cmd) {
+        if (!cmd.clipped) {
+            SetClip(limited_ ? &region_ : nullptr);
+            return true;
+        }
+        SDL_Rect r = OwnClip(cmd);
+        if (limited_) {
+            r = Meet(r, region_);
+            if (Empty(r)) return false;
+        }
+        SetClip(&r);
+        return true;
+    }
+
+    // The bounding box of `box` turned by `angle` degrees about `centre` (either way), in whole
+    // pixels with a margin for the filtering.
+    static SDL_Rect Around(const SDL_FRect& box, float angle, SDL_FPoint centre, int margin) {
+        float x0 = box.x, y0 = box.y, x1 = box.x + box.w, y1 = box.y + box.h;
+        if (angle != 0) {
+            const float rad = angle * std::numbers::pi_v<float> / 180.0f;
+            const float c = std::cos(rad), s = std::abs(std::sin(rad));
+            const SDL_FPoint corners[4] = {{box.x, box.y}, {x1, box.y}, {box.x, y1}, {x1, y1}};
+            x0 = y0 = 1e30f;
+            x1 = y1 = -1e30f;
+            for (const SDL_FPoint& p : corners)
+                for (float sn : {s, -s}) {
+                    const float dx = p.x - centre.x, dy = p.y - centre.y;
+                    const float x = centre.x + dx * c - dy * sn, y = centre.y + dx * sn + dy * c;
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        }
+        const int ix0 = static_cast<int>(std::floor(x0)) - margin,
+                  iy0 = static_cast<int>(std::floor(y0)) - margin;
+        const int ix1 = static_cast<int>(std::ceil(x1)) + margin,
+                  iy1 = static_cast<int>(std::ceil(y1)) + margin;
+        return SDL_Rect{ix0, iy0, ix1 - ix0, iy1 - iy0};
+    }
+
+    Extent ExtentOf(const DrawCommand& cmd) {
+        Extent e;
+        if (cmd.kind == DrawCommand::Kind::Sprite) {
+            const SpritePlan p = PlanSprite(cmd);
+            if (!p.tex.tex) return e;
+            const SDL_FPoint centre{p.full.x + p.full.w * 0.5f, p.full.y + p.full.h * 0.5f};
+            if (p.plain) {
+                e.whole = {p.idst.x - 1, p.idst.y - 1, p.idst.w + 2, p.idst.h + 2};
+            } else {
+                e.whole = Around(p.full, cmd.angle, centre, 3);
+                e.mustBeWhole = true;
+            }
+        } else {
+            const TextPlan p =
+                PlanText(cmd.font, cmd.fontPx * sy_, cmd.text, cmd.color, cmd.outline, cmd.outlinePx * sy_,
+                         Box(cmd.x, cmd.y, cmd.w, cmd.h), cmd.align, true);
+            if (!p.tt) return e;
+            const SDL_FRect dst{p.dx, p.dy, static_cast<float>(p.tt->outline.w),
+                                static_cast<float>(p.tt->outline.h)};
+            e.whole = Around(dst, cmd.angle, p.boxCentre, cmd.angle != 0 ? 3 : 1);
+            e.mustBeWhole = cmd.angle != 0;
+        }
+        e.area = cmd.clipped ? Meet(e.whole, OwnClip(cmd)) : e.whole;
+        return e;
     }
 
     // The play screen starts with an opaque full-canvas background picture.
@@ -260,62 +456,90 @@ class Painter {
         return t_.sprites.Insert(key, {tex, px->width, px->height, opaque});
     }
 
-    void DrawSprite(const DrawCommand& cmd) {
-        if (cmd.w <= 0 || cmd.h <= 0 || cmd.color.a <= 0) return;
-        const float amount = cmd.fill == FillMethod::None ? 1.0f : Clamp01(cmd.fillAmount);
-        if (amount <= 0) return;
-        const SDL_FRect full = Box(cmd.x, cmd.y, cmd.w, cmd.h);
-        TexRef tex = cmd.sprite ? SpriteTexture(*cmd.sprite, static_cast<int>(std::lround(full.w)),
-                                                static_cast<int>(std::lround(full.h)))
-                                : TexRef{t_.white, 1, 1};
-        if (!tex.tex) return;
+    // How a sprite command is drawn.
+    struct SpritePlan {
+        TexRef tex;  // none: nothing shows
+        float amount = 1;
+        SDL_FRect full{}, dst{};
+        SDL_Rect src{}, idst{};
+        bool radial = false;    // a radial fill, as triangles
+        bool fillRect = false;  // a plain rectangle under a clip rectangle, as a fill
+        bool plain = false;     // a copy at the texture's own size to idst (or the fill of idst)
+    };
 
-        if (cmd.fill == FillMethod::Radial360 && amount < 1) {
-            DrawRadial(cmd, tex, full, amount);
+    SpritePlan PlanSprite(const DrawCommand& cmd) {
+        SpritePlan p;
+        if (cmd.w <= 0 || cmd.h <= 0 || cmd.color.a <= 0) return p;
+        p.amount = cmd.fill == FillMethod::None ? 1.0f : Clamp01(cmd.fillAmount);
+        if (p.amount <= 0) return p;
+        p.full = Box(cmd.x, cmd.y, cmd.w, cmd.h);
+        p.tex = cmd.sprite ? SpriteTexture(*cmd.sprite, static_cast<int>(std::lround(p.full.w)),
+                                           static_cast<int>(std::lround(p.full.h)))
+                           : TexRef{t_.white, 1, 1};
+        if (!p.tex.tex) return p;
+        if (cmd.fill == FillMethod::Radial360 && p.amount < 1) {
+            p.radial = true;
+            return p;
+        }
+        const TexRef& tex = p.tex;
+        p.src = {0, 0, tex.w, tex.h};
+        p.dst = p.full;
+        if (cmd.fill == FillMethod::Horizontal && p.amount < 1) {
+            p.src.w = std::max(1, static_cast<int>(std::lround(tex.w * p.amount)));
+            p.dst.w = p.full.w * p.amount;
+            // Mirrored, the image's left part shows on the right of the quad.
+            if (cmd.mirrored) p.dst.x = p.full.x + p.full.w - p.dst.w;
+        } else if (cmd.fill == FillMethod::Vertical && p.amount < 1) {
+            p.src.h = std::max(1, static_cast<int>(std::lround(tex.h * p.amount)));
+            p.src.y = tex.h - p.src.h;
+            p.dst.h = p.full.h * p.amount;
+            p.dst.y = p.full.y + p.full.h - p.dst.h;
+        }
+        p.idst = {static_cast<int>(std::lround(p.dst.x)), static_cast<int>(std::lround(p.dst.y)),
+                  static_cast<int>(std::lround(p.dst.w)), static_cast<int>(std::lround(p.dst.h))};
+        if (cmd.clipped && !cmd.sprite && cmd.angle == 0) {
+            p.fillRect = p.plain = true;
+            return p;
+        }
+        if (cmd.angle == 0 && !cmd.mirrored) {
+            // Whole pixels at the texture's own size take the plain copy, not the scaler.
+            if (std::abs(p.idst.w - p.src.w) <= 1 && std::abs(p.idst.h - p.src.h) <= 1) {
+                p.idst.w = p.src.w;
+                p.idst.h = p.src.h;
+                p.plain = true;
+            }
+        }
+        return p;
+    }
+
+    void DrawSprite(const DrawCommand& cmd) {
+        const SpritePlan p = PlanSprite(cmd);
+        if (!p.tex.tex) return;
+        if (p.radial) {
+            DrawRadial(cmd, p.tex, p.full, p.amount);
             return;
         }
-        SDL_SetTextureColorMod(tex.tex, U8(cmd.color.r), U8(cmd.color.g), U8(cmd.color.b));
-        SDL_SetTextureAlphaMod(tex.tex, U8(cmd.color.a));
-
-        SDL_Rect src{0, 0, tex.w, tex.h};
-        SDL_FRect dst = full;
-        if (cmd.fill == FillMethod::Horizontal && amount < 1) {
-            src.w = std::max(1, static_cast<int>(std::lround(tex.w * amount)));
-            dst.w = full.w * amount;
-            // Mirrored, the image's left part shows on the right of the quad.
-            if (cmd.mirrored) dst.x = full.x + full.w - dst.w;
-        } else if (cmd.fill == FillMethod::Vertical && amount < 1) {
-            src.h = std::max(1, static_cast<int>(std::lround(tex.h * amount)));
-            src.y = tex.h - src.h;
-            dst.h = full.h * amount;
-            dst.y = full.y + full.h - dst.h;
-        }
-        if (cmd.clipped && !cmd.sprite && cmd.angle == 0) {
+        SDL_SetTextureColorMod(p.tex.tex, U8(cmd.color.r), U8(cmd.color.g), U8(cmd.color.b));
+        SDL_SetTextureAlphaMod(p.tex.tex, U8(cmd.color.a));
+        if (p.fillRect) {
             // SDL's software blit loses a one-pixel texture stretched under a clip rectangle; a
             // plain rectangle is a fill anyway.
             SDL_SetRenderDrawBlendMode(r_, cmd.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SetDrawColor(r_, cmd.color);
-            SDL_RenderFillRectF(r_, &dst);
+            SDL_RenderFillRectF(r_, &p.dst);
             return;
         }
         if (cmd.angle == 0 && !cmd.mirrored) {
             // Blending an opaque picture changes nothing but costs a read per pixel.
-            bool solid = tex.opaque && cmd.color.a >= 1;
-            SDL_SetTextureBlendMode(tex.tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            // Whole pixels at the texture's own size take the plain copy, not the scaler.
-            SDL_Rect idst{static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)),
-                          static_cast<int>(std::lround(dst.w)), static_cast<int>(std::lround(dst.h))};
-            if (std::abs(idst.w - src.w) <= 1 && std::abs(idst.h - src.h) <= 1) {
-                idst.w = src.w;
-                idst.h = src.h;
-            }
-            SDL_RenderCopy(r_, tex.tex, &src, &idst);
+            bool solid = p.tex.opaque && cmd.color.a >= 1;
+            SDL_SetTextureBlendMode(p.tex.tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderCopy(r_, p.tex.tex, &p.src, &p.idst);
             return;
         }
-        SDL_SetTextureBlendMode(tex.tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(p.tex.tex, SDL_BLENDMODE_BLEND);
         // Rotate about the whole quad's centre, even when only part of it is drawn.
-        SDL_FPoint centre{full.x + full.w * 0.5f - dst.x, full.y + full.h * 0.5f - dst.y};
-        SDL_RenderCopyExF(r_, tex.tex, &src, &dst, -cmd.angle, &centre,
+        SDL_FPoint centre{p.full.x + p.full.w * 0.5f - p.dst.x, p.full.y + p.full.h * 0.5f - p.dst.y};
+        SDL_RenderCopyExF(r_, p.tex.tex, &p.src, &p.dst, -cmd.angle, &centre,
                           cmd.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     }
 
@@ -440,40 +664,60 @@ class Painter {
         return &t_.texts.Insert(key, tt);
     }
 
-    void DrawText(const std::string& font, float px, const std::string& text, Color color, Color outlineColor,
-                  float outlinePx, SDL_FRect box, TextAlign align, bool centreV, float angle) {
-        if (text.empty()) return;
+    // Where a text is drawn and with which picture.
+    struct TextPlan {
+        const TextTex* tt = nullptr;  // none: nothing shows
+        float dx = 0, dy = 0;         // the composed picture's top left
+        float alpha = 0;
+        int outline = 0;
+        SDL_FPoint boxCentre{};
+    };
+
+    TextPlan PlanText(const std::string& font, float px, const std::string& text, Color color,
+                      Color outlineColor, float outlinePx, SDL_FRect box, TextAlign align, bool centreV) {
+        TextPlan p;
+        if (text.empty()) return p;
         const int size = static_cast<int>(std::lround(px));
-        if (size < 1) return;
+        if (size < 1) return p;
         const int outline = outlineColor.a > 0 ? static_cast<int>(std::lround(outlinePx)) : 0;
-        if (color.a <= 0 && outline <= 0) return;
+        if (color.a <= 0 && outline <= 0) return p;
         const TextTex* tt =
             TextTextures(font.empty() ? "main" : font, size, outline, text, align, color, outlineColor);
-        if (!tt) return;
+        if (!tt) return p;
 
         const float fw = static_cast<float>(tt->fill.w), fh = static_cast<float>(tt->fill.h);
         float x = box.x;
         if (align == TextAlign::Center) x = box.x + (box.w - fw) * 0.5f;
         if (align == TextAlign::Right) x = box.x + box.w - fw;
         const float y = centreV ? box.y + (box.h - fh) * 0.5f : box.y;
-        const SDL_FPoint boxCentre{box.x + box.w * 0.5f, box.y + box.h * 0.5f};
+        p.boxCentre = {box.x + box.w * 0.5f, box.y + box.h * 0.5f};
+        p.alpha = outline > 0 ? std::max(color.a, outlineColor.a) : color.a;
+        if (!tt->outline.tex || p.alpha <= 0) return p;
+        p.tt = tt;
+        p.outline = outline;
+        p.dx = x - tt->offset;
+        p.dy = y - tt->offset;
+        return p;
+    }
 
-        const TexRef& ref = tt->outline;
-        const float a = outline > 0 ? std::max(color.a, outlineColor.a) : color.a;
-        if (!ref.tex || a <= 0) return;
-        if (outline > 0)
+    void DrawText(const std::string& font, float px, const std::string& text, Color color, Color outlineColor,
+                  float outlinePx, SDL_FRect box, TextAlign align, bool centreV, float angle) {
+        const TextPlan p = PlanText(font, px, text, color, outlineColor, outlinePx, box, align, centreV);
+        if (!p.tt) return;
+        const TexRef& ref = p.tt->outline;
+        if (p.outline > 0)
             SDL_SetTextureColorMod(ref.tex, 255, 255, 255);
         else
             SDL_SetTextureColorMod(ref.tex, U8(color.r), U8(color.g), U8(color.b));
-        SDL_SetTextureAlphaMod(ref.tex, U8(a));
-        const float dx = x - tt->offset, dy = y - tt->offset;
+        SDL_SetTextureAlphaMod(ref.tex, U8(p.alpha));
         if (angle == 0) {
             // Whole pixels take the plain copy.
-            SDL_Rect dst{static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)), ref.w, ref.h};
+            SDL_Rect dst{static_cast<int>(std::lround(p.dx)), static_cast<int>(std::lround(p.dy)), ref.w,
+                         ref.h};
             SDL_RenderCopy(r_, ref.tex, nullptr, &dst);
         } else {
-            const SDL_FRect dst{dx, dy, static_cast<float>(ref.w), static_cast<float>(ref.h)};
-            const SDL_FPoint centre{boxCentre.x - dx, boxCentre.y - dy};
+            const SDL_FRect dst{p.dx, p.dy, static_cast<float>(ref.w), static_cast<float>(ref.h)};
+            const SDL_FPoint centre{p.boxCentre.x - p.dx, p.boxCentre.y - p.dy};
             SDL_RenderCopyExF(r_, ref.tex, nullptr, &dst, -angle, &centre, SDL_FLIP_NONE);
         }
     }
@@ -485,6 +729,8 @@ class Painter {
     float sx_ = 1, sy_ = 1;
     bool clipped_ = false;
     SDL_Rect clip_{};
+    bool limited_ = false;  // only region_ is drawn
+    SDL_Rect region_{};
 };
 
 bool ReadBack(Target& t, Pixels* out, std::string* error) {
