@@ -200,21 +200,26 @@ Itemcontroller::Plan Itemcontroller::PlanAbove(bool onlyBottom) const {
     return plan;
 }
 
-bool Itemcontroller::Pay(const PaidSkill& s) {
-    if (!Pays(s)) return true;  // the free use
-    if (!CanPay(s.skill)) return false;
+void Itemcontroller::Pay(const PaidSkill& s) {
+    if (!Pays(s)) return;  // the free use
     int price = Price(s.skill);
     Spend(price);
     Prefs::SetInt(s.priceKey, price + s.step);
     IntFlag(s.paidKey, true);
-    return true;
 }
 
 void Itemcontroller::UsePaid(const PaidSkill& s, const Plan& plan) {
     // Nothing to take (a board of one ball): nothing is charged and the use is kept.
-    if (plan.doomed.empty() || !Pay(s)) return;
-    TextFlag(s.usedKey, true);
+    if (plan.doomed.empty() || !CanPay(s.skill)) return;
     Apply(plan);
+    // The board without the doomed balls is on disk before the use is spent: a kill in between
+    // may give a removal away, never take diamonds for balls that come back.
+    if (DataControll* data = DataControll::instance.get()) {
+        data->FlushBoard();
+        data->WaitForBoardFile();
+    }
+    Pay(s);
+    TextFlag(s.usedKey, true);
     CheckItem();
 }
 

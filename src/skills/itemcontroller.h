@@ -107,8 +107,8 @@ class Itemcontroller : public Component {
     Plan PlanAbove(bool onlyBottom) const;
     // The next use of skill 1 or 2 is charged.
     static bool Pays(const PaidSkill& skill);
-    // A paid use charges its price first; false when it cannot be paid.
-    bool Pay(const PaidSkill& skill);
+    // Charges a paid use its price and raises it (the caller checked CanPay); a free use costs nothing.
+    void Pay(const PaidSkill& skill);
     void UsePaid(const PaidSkill& skill, const Plan& plan);
     void UseItem3();
     // Takes the doomed balls out of their columns, renumbers what is left and starts the effect.

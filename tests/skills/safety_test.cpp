@@ -161,3 +161,23 @@ TEST_F(SkillsFixture, AGameClosedDuringTheEffectResumesWithoutTheDoomedBalls) {
     EXPECT_EQ(PoolBall::poolball->BallActive.size(), 2u);
     EXPECT_EQ(rt().store().GetString("itemsp3"), "True");
 }
+
+// The diamonds were stored at the press and the board file at the frame's end: a kill between the
+// two took the price for balls that came back. The board without them is on disk first.
+TEST_F(SkillsFixture, APaidUseHasTheBoardWithoutTheDoomedBallsOnDiskBeforeItCharges) {
+    for (int skill : {1, 2}) {
+        ClearBoard();
+        Wait(0.5);
+        Lay({{1, 12, 3, 4}, {5}});
+        auto& store = rt().store();
+        store.SetString(skill == 1 ? "itemsp1" : "itemsp2", "True");  // the free use is spent
+        SetBalance(1000);
+        Items().CheckItem();
+        ASSERT_TRUE(Items().Ready());
+        // Called between two frames: the disk now is what a kill right after the press leaves.
+        skill == 1 ? Items().Item1() : Items().Item2();
+        ASSERT_LT(Balance(), 1000) << "skill " << skill << " charged";
+        EXPECT_EQ(SavedBoard(), Five(skill == 1 ? Board{{12}, {5}} : Board{{1, 12}})) << "skill " << skill;
+        Wait(2.0);
+    }
+}
