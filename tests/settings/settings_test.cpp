@@ -10,6 +10,7 @@
 
 #include "app/dump.h"
 #include "board/ball.h"
+#include "board/boardevents.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
@@ -308,6 +309,50 @@ TEST_F(Settings, PausedDuringADealTheGameStandsStillWithoutThePanel) {
     EXPECT_FALSE(G().DrawActive) << "back from the background the deal finishes";
     EXPECT_NE(Columns(), before);
     EXPECT_FALSE(P()._active);
+}
+
+// The app can go to the background with any of the game-flow panels up; the pause panel then
+// opens over it, takes its own taps, and leaves the panel where it was when it closes.
+TEST_F(Settings, PausedOverAGameFlowPanelItTakesItsTapsAndLeavesThePanelThere) {
+    struct Case {
+        const char* panel;
+        std::function<void()> bring;
+    } cases[] = {
+        {"continue", [] { BoardEvents::Get().continueOffered.Emit(); }},
+        {"gameover", [] { G().GameOverFull(); }},
+        {"congratulation", [] { BoardEvents::Get().newHighest.Emit(12, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        Start({{"soundvalue", "true"}});
+        c.bring();
+        Wait(1.0);
+        ASSERT_TRUE(Dump::State()["panels"][c.panel]);
+        rt().SendPause(true);
+        rt().SendPause(false);
+        Wait(1.0);
+        ASSERT_TRUE(P()._active);
+        for (const char* control : {"setting-close", "setting-sound", "setting-rate"}) {
+            Object* o = rt().scene.Find(control);
+            EXPECT_EQ(UiInput::PressTarget(rt().scene, o->WorldRect().center), o) << control;
+        }
+        Tap("setting-close");
+        Wait(1.0);
+        EXPECT_FALSE(P()._active);
+        EXPECT_TRUE(Dump::State()["panels"][c.panel]) << "still there to be answered";
+    }
+    // What opens from the pause panel (the leaderboard, the shop, the rate prompt, ...) still lies
+    // over it.
+    std::vector<std::string> order;
+    for (Object* o : rt().scene.Find("layer-modal")->Children())
+        order.push_back(o->name);
+    auto at = [&](const std::string& name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
+    for (const char* above : {"getitem", "leaderboard", "shop", "share", "rate", "login"}) {
+        ASSERT_LT(at(above), static_cast<std::ptrdiff_t>(order.size())) << "no panel " << above;
+        EXPECT_GT(at(above), at("SettingPanel")) << above;
+    }
 }
 
 // ---- the leaderboard view inside the panel ----

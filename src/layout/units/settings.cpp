@@ -5,6 +5,9 @@
 // Controls: settings (opens it), setting-sound, setting-music, setting-vibrate, setting-motion,
 // setting-shop, style-KEY (the chooser), setting-leaderboard, setting-rate, setting-close (resumes).
 // Dump: setting (what each switch shows: "on", "off" or null). Dump panels: setting.
+// Drawn over the continue offer, game over and the congratulation (it can open over them).
+#include <algorithm>
+
 #include "board/gamecontroll.h"
 #include "layout/plainart.h"
 #include "layout/settings_art.h"
@@ -115,6 +118,18 @@ void BuildSettings(PlayScreen& s) {
                                  {kCardPos.x, kCardPos.y, 0}, 0.4f, 0, Ease::OutBack));
     RegisterAnimation(*m.root, Anim("setting", UiAnimation::Property::Fade, {0, 0, 0}, {1, 0, 0}, 0.3f));
     m.root->SetActive(false);
+
+    // Going to the background opens the pause panel over whatever game-flow panel is up (the
+    // continue offer, game over, a congratulation); drawn under one, its backdrop would take every
+    // tap and RESUME could not be reached. The panels built after those still cover it.
+    s.wire.push_back([&settingObj](Gamecontroll&) {
+        Object* layer = settingObj.Parent();
+        int last = -1;
+        for (Object* o : layer->Children())
+            if (o->name == "continue" || o->name == "gameover" || o->name == "congratulation")
+                last = std::max(last, o->SiblingIndex());
+        if (last > settingObj.SiblingIndex()) settingObj.SetSiblingIndex(last);
+    });
 
     Dump::AddPanel("setting", [] { return SettingPanel::instance && SettingPanel::instance->_active; });
     Dump::AddMember("setting", [] {
