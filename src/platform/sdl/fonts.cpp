@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -24,6 +25,22 @@ bool FirstTime(const std::string& what) {
     static std::set<std::string> seen;
     std::lock_guard lock(mutex);
     return seen.insert(what).second;
+}
+
+// A font file's bytes, read once per process: every cache and size opens its fonts from memory
+// instead of reading the file again in small pieces.
+const std::string* FileBytes(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<const std::string>> files;
+    std::lock_guard lock(mutex);
+    auto it = files.find(path);
+    if (it != files.end()) return it->second.get();
+    size_t size = 0;
+    void* data = SDL_LoadFile(path.c_str(), &size);
+    if (!data) return files.emplace(path, nullptr).first->second.get();
+    auto bytes = std::make_unique<const std::string>(static_cast<const char*>(data), size);
+    SDL_free(data);
+    return files.emplace(path, std::move(bytes)).first->second.get();
 }
 }  // namespace
 
@@ -95,7 +112,12 @@ _TTF_Font* FontCache::Get(const std::string& name, int px, int outlinePx) {
     }
     auto path = impl_->paths.find(name);
     if (path == impl_->paths.end()) path = impl_->paths.emplace(name, Fonts::PathFor(name)).first;
-    TTF_Font* font = TTF_OpenFont(path->second.c_str(), px);
+    const std::string* bytes = FileBytes(path->second);
+    TTF_Font* font = nullptr;
+    if (bytes)
+        font = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, px);
+    else
+        TTF_SetError("cannot read the file");
     if (!font) {
         if (FirstTime("open " + path->second)) {
             LogWarning("Font " + path->second + " could not be opened: " + TTF_GetError());

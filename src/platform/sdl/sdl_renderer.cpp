@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <tuple>
 #include <utility>
@@ -90,6 +92,46 @@ class Lru {
 using SpriteKey = std::tuple<uint64_t, int, int>;
 // font, px, outline, text, align, fill colour, outline colour (0xRRGGBB)
 using TextKey = std::tuple<std::string, int, int, std::string, int, uint32_t, uint32_t>;
+
+// A text composed in its colours, as pixels (0xAARRGGBB).
+struct TextPicture {
+    Pixels pixels;
+    int fillW = 0, fillH = 0;  // the glyphs without the outline
+    int offset = 0;            // where the fill sits inside the picture
+};
+
+// Composed texts shared by every renderer of the process: a new one (a screenshot, a capture)
+// uploads them instead of shaping and stroking the glyphs again. The least recently used go first.
+class TextPictures {
+  public:
+    static TextPictures& Get() {
+        static TextPictures shared;
+        return shared;
+    }
+    std::shared_ptr<const TextPicture> Find(const TextKey& key) {
+        std::lock_guard lock(mutex_);
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, it->second);
+        return it->second->second;
+    }
+    void Put(const TextKey& key, std::shared_ptr<const TextPicture> picture) {
+        std::lock_guard lock(mutex_);
+        if (index_.count(key)) return;
+        order_.emplace_front(key, std::move(picture));
+        index_[key] = order_.begin();
+        while (order_.size() > kCapacity) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+    }
+
+  private:
+    static constexpr std::size_t kCapacity = 1024;
+    std::mutex mutex_;
+    std::list<std::pair<TextKey, std::shared_ptr<const TextPicture>>> order_;
+    std::map<TextKey, std::list<std::pair<TextKey, std::shared_ptr<const TextPicture>>>::iterator> index_;
+};
 
 // Where a command may put pixels, and whether it must be drawn whole: SDL's software renderer
 // clips a plain copy exactly, but a scaled, rotated or triangle-drawn one samples differently when
@@ -597,17 +639,6 @@ class Painter {
         return TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, 0);
     }
 
-    TexRef SurfaceTexture(SDL_Surface* s) {
-        if (!s) return {};
-        TexRef ref{SDL_CreateTextureFromSurface(r_, s), s->w, s->h};
-        SDL_FreeSurface(s);
-        if (ref.tex) {
-            SDL_SetTextureBlendMode(ref.tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(ref.tex, SDL_ScaleModeLinear);
-        }
-        return ref;
-    }
-
     // Plain text is rendered in white and tinted when drawn, so a fading or recoloured text reuses
     // its texture. Outlined text is rendered once in its colours, outline and fill composed into one
     // picture: the software renderer then copies one texture instead of blending two tinted ones. A
@@ -625,13 +656,37 @@ class Painter {
         const uint32_t outlineKey = outline > 0 ? (rgb(outlineColor) | uint32_t(U8(outlineRel)) << 24) : 0;
         const TextKey key{font, px, outline, text, static_cast<int>(align), fillKey, outlineKey};
         if (TextTex* hit = t_.texts.Find(key)) return hit;
+        auto picture = TextPictures::Get().Find(key);
+        if (!picture) {
+            picture = ComposeText(font, px, outline, text, align, color, fillRel, outlineColor, outlineRel);
+            if (!picture) return nullptr;
+            TextPictures::Get().Put(key, picture);
+        }
+        const Pixels& p = picture->pixels;
+        SDL_Texture* tex =
+            SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+        if (!tex) return nullptr;
+        SDL_UpdateTexture(tex, nullptr, p.argb.data(), p.width * 4);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        TextTex tt;
+        tt.fill.w = picture->fillW;
+        tt.fill.h = picture->fillH;
+        tt.outline = {tex, p.width, p.height};
+        tt.offset = picture->offset;
+        return &t_.texts.Insert(key, tt);
+    }
+
+    std::shared_ptr<const TextPicture> ComposeText(const std::string& font, int px, int outline,
+                                                   const std::string& text, TextAlign align, Color color,
+                                                   float fillRel, Color outlineColor, float outlineRel) {
         TTF_Font* f = fonts_.Get(font, px);
         if (!f) return nullptr;
         SDL_Surface* fill = RenderLine(f, text, align);
         if (!fill) return nullptr;
-        TextTex tt;
-        tt.fill.w = fill->w;
-        tt.fill.h = fill->h;
+        auto picture = std::make_shared<TextPicture>();
+        picture->fillW = fill->w;
+        picture->fillH = fill->h;
         SDL_Surface* outer = nullptr;
         if (outline > 0)
             if (TTF_Font* fo = fonts_.Get(font, px, outline)) outer = RenderLine(fo, text, align);
@@ -657,11 +712,15 @@ class Painter {
         SDL_Rect at{outer ? outline : 0, outer ? outline : 0, fill->w, fill->h};
         SDL_BlitSurface(fill, nullptr, out, &at);
         SDL_FreeSurface(fill);
-        TexRef composed = SurfaceTexture(out);
-        if (!composed.tex) return nullptr;
-        tt.outline = composed;
-        tt.offset = outer ? outline : 0;
-        return &t_.texts.Insert(key, tt);
+        picture->offset = outer ? outline : 0;
+        Pixels& p = picture->pixels;
+        p.width = out->w;
+        p.height = out->h;
+        p.argb.resize(static_cast<std::size_t>(out->w) * static_cast<std::size_t>(out->h));
+        SDL_ConvertPixels(out->w, out->h, out->format->format, out->pixels, out->pitch,
+                          SDL_PIXELFORMAT_ARGB8888, p.argb.data(), out->w * 4);
+        SDL_FreeSurface(out);
+        return picture;
     }
 
     // Where a text is drawn and with which picture.
