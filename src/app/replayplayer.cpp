@@ -1,5 +1,7 @@
 #include "app/replayplayer.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -92,7 +94,14 @@ std::optional<ReplayLog::Log> Player::Open(const std::string& text, bool recover
 
 Player::Player(ReplayLog::Log log)
     : log_(std::move(log)), storeData_(std::make_shared<StoreData>()), scope_(*this) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tumbloo-replay-XXXXXX").string();
+    // The game's files of a replay are thrown away: in memory when the system has a place for it
+    // (a board saved on disk costs a new file and a flush each time).
+    std::error_code ec;
+    std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "tumbloo-replay-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (char* p = mkdtemp(buf.data())) dir_ = p;
