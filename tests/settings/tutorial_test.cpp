@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 #include "board/gamecontroll.h"
 #include "screens/congratulationpanel.h"
@@ -83,6 +84,26 @@ TEST(Walkthrough, AFreshInstallIsLedThroughALiftADropAMergeAndADealOnce) {
     EXPECT_EQ(d2[0]["columns"], dealt["columns"]) << "it goes on with the game the first one left";
 }
 
+// Nothing records how far the walkthrough went: closed half-way, the next launch goes on with the
+// board as it was (the lifted ball back in its column) and no hint.
+TEST(Walkthrough, ClosedHalfWayItIsNotShownAgain) {
+    TempDir work, data;
+    ExeResult r = RunScript(work, data.path(), "wait 2.5\ntap tut-1\nwait 0.4\ndump\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto d = DumpLines(r.out);
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0]["tutorial"]["hint"], 2);
+    ASSERT_EQ(d[0]["lifted"], 1);
+
+    ExeResult again = RunScript(work, data.path(), "wait 3\ndump\n");
+    ASSERT_EQ(again.code, 0) << again.err;
+    auto d2 = DumpLines(again.out);
+    ASSERT_EQ(d2.size(), 1u);
+    EXPECT_EQ(d2[0]["tutorial"]["hint"], 0);
+    EXPECT_EQ(d2[0]["columns"].get<Board>(), (Board{{1}, {1}, {3}, {2}, {3}}));
+    EXPECT_EQ(d2[0]["lifted"], nullptr);
+}
+
 namespace {
 class Tutorial : public BoardFixture {
   protected:
@@ -119,8 +140,9 @@ TEST_F(Tutorial, APausedHintLiesUnderThePausePanel) {
 }
 
 // Each hint's button takes a tap anywhere on its target (the whole column, or the deal button), and
-// nothing else on the screen takes one while the hint is up.
-TEST_F(Tutorial, EachHintTakesTapsAnywhereOnItsTargetAndNowhereElse) {
+// nothing else on the screen takes one while the hint is up; its message leaves the target and the
+// hud's controls in view.
+TEST_F(Tutorial, EachHintTakesTapsAnywhereOnItsTargetAndNowhereElseAndHidesNoControl) {
     Restart();
     rt().store().DeleteAll();
     StartGame(2.5);
@@ -143,6 +165,24 @@ TEST_F(Tutorial, EachHintTakesTapsAnywhereOnItsTargetAndNowhereElse) {
                 EXPECT_TRUE(hit == nullptr || hit == button)
                     << hit->name << " takes a tap at " << x << ", " << y;
             }
+        // Its message covers neither the target nor the hud's controls.
+        const Rect message = rt().scene.Find("tut-message-" + std::to_string(n))->WorldRect();
+        auto overlap = [&message](const Rect& r) {
+            return std::abs(message.center.x - r.center.x) * 2 < message.size.x + r.size.x &&
+                   std::abs(message.center.y - r.center.y) * 2 < message.size.y + r.size.y;
+        };
+        EXPECT_FALSE(overlap(t)) << "the message covers " << targets[n - 1];
+        const Object* hud = rt().scene.Find("layer-hud");
+        rt().scene.ForEachActiveComponent([&](Component& c) {
+            if (!dynamic_cast<Button*>(&c)) return;
+            const Object& o = c.gameObject();
+            const Object* p = &o;
+            while (p && p != hud)
+                p = p->Parent();
+            if (p) {
+                EXPECT_FALSE(overlap(o.WorldRect())) << "the message covers " << o.name;
+            }
+        });
         Tap(name);
         Wait(n == 1 || n == 3 ? 0.4 : 1.2);  // a lift rises, a drop lands and merges
     }

@@ -32,6 +32,10 @@ Target ColumnTarget(int k) {
     return {{kColumnX[k], (bottom + kColumnHoleTop) / 2}, {kColumnSize.x + 14, kColumnHoleTop - bottom}};
 }
 constexpr Target kDealTarget{{0, -770}, {440, 150}};
+// The column hints' message sits in the band between the columns' hole and the hud's row of
+// buttons, covering neither.
+constexpr Vec2 kMessageSize{980, 104};
+constexpr float kBandMessageY = (kColumnHoleTop + 636) / 2;
 
 void Dim(Object& hint, const std::string& name, float x0, float x1, float y0, float y1) {
     if (x1 <= x0 || y1 <= y0) return;
@@ -56,9 +60,10 @@ Object& MakeHint(TutorialPanel& tut, Object& parent, int n, Target t, const std:
     AddImage(button, SettingsArt::Highlight(t.size), true);
     AddButton(button, std::move(onTap), false);
 
-    Object& card = Node("tut-message-" + std::to_string(n), &hint, {0, messageY}, {980, 140});
-    AddImage(card, PlainArt::RoundedRect({980, 140}, kCardFill, 0.3f, kGold, 6));
-    Label("tut-text-" + std::to_string(n), &card, {0, 0}, {940, 120}, message, 52).font = "bold";
+    Object& card = Node("tut-message-" + std::to_string(n), &hint, {0, messageY}, kMessageSize);
+    AddImage(card, PlainArt::RoundedRect(kMessageSize, kCardFill, 0.3f, kGold, 6));
+    Label("tut-text-" + std::to_string(n), &card, {0, 0}, {940, kMessageSize.y - 16}, message, 52).font =
+        "bold";
 
     Object& anchor = Node("tut-hand-" + std::to_string(n), &hint, handAt, {130, 130});
     Object& hand = Node("tut-hand-icon-" + std::to_string(n), &anchor, {0, 0}, {130, 130});
@@ -101,14 +106,15 @@ void BuildTutorial(PlayScreen& s) {
     };
     constexpr Vec2 kDown{0, 1};
     const float handY = 230;
-    tut.Tut1 = &MakeHint(tut, tutObj, 1, ColumnTarget(0), "Tap this column to lift its top ball", 620,
-                         {kColumnX[0], handY}, "1f447", kDown, step(&TutorialPanel::ChoiseBall1));
-    tut.Tut2 = &MakeHint(tut, tutObj, 2, ColumnTarget(1), "Drop it on the other 1: they merge", 620,
+    tut.Tut1 =
+        &MakeHint(tut, tutObj, 1, ColumnTarget(0), "Tap this column to lift its top ball", kBandMessageY,
+                  {kColumnX[0], handY}, "1f447", kDown, step(&TutorialPanel::ChoiseBall1));
+    tut.Tut2 = &MakeHint(tut, tutObj, 2, ColumnTarget(1), "Drop it on the other 1: they merge", kBandMessageY,
                          {kColumnX[1], handY}, "1f447", kDown, step(&TutorialPanel::ChoiseBall2));
-    tut.Tut3 = &MakeHint(tut, tutObj, 3, ColumnTarget(2), "Now lift the 3", 620, {kColumnX[2], handY},
-                         "1f447", kDown, step(&TutorialPanel::ChoiseBall3));
-    tut.Tut4 = &MakeHint(tut, tutObj, 4, ColumnTarget(4), "Drop it on the other 3", 620, {kColumnX[4], handY},
-                         "1f447", kDown, [ref] {
+    tut.Tut3 = &MakeHint(tut, tutObj, 3, ColumnTarget(2), "Now lift the 3", kBandMessageY,
+                         {kColumnX[2], handY}, "1f447", kDown, step(&TutorialPanel::ChoiseBall3));
+    tut.Tut4 = &MakeHint(tut, tutObj, 4, ColumnTarget(4), "Drop it on the other 3", kBandMessageY,
+                         {kColumnX[4], handY}, "1f447", kDown, [ref] {
                              if (ref) ref->ChoiseBall4(4);
                          });
     tut.Tut5 = &MakeHint(tut, tutObj, 5, kDealTarget, "Tap DEAL for new balls", -380, {-290, -770}, "1f449",
