@@ -128,18 +128,22 @@ bool ChangedOutside(const std::string& key) {
 }
 
 std::optional<std::string> FirstDifference(const std::vector<ReplayLog::Setting>& a,
-                                           const std::vector<ReplayLog::Setting>& b) {
+                                           const std::vector<ReplayLog::Setting>& b,
+                                           const std::vector<ReplayLog::Setting>* orWas) {
     auto find = [](const std::vector<ReplayLog::Setting>& list, const std::string& key) {
         for (const auto& s : list)
             if (s.key == key) return &s;
         return static_cast<const ReplayLog::Setting*>(nullptr);
     };
-    for (const auto* list : {&a, &b})
-        for (const auto& s : *list) {
+    auto same = [&](const std::vector<ReplayLog::Setting>& list, const std::string& key) {
+        const auto* x = find(list, key);
+        const auto* y = find(b, key);
+        return x && y ? *x == *y : !x && !y;
+    };
+    for (const auto* list : {&a, &b, orWas})
+        for (const auto& s : list ? *list : std::vector<ReplayLog::Setting>{}) {
             if (ChangedOutside(s.key)) continue;
-            const auto* x = find(a, s.key);
-            const auto* y = find(b, s.key);
-            if (!x || !y || !(*x == *y)) return s.key;
+            if (!same(a, s.key) && !(orWas && same(*orWas, s.key))) return s.key;
         }
     return std::nullopt;
 }

@@ -36,8 +36,10 @@ void Restore(SettingsStore& store, const std::vector<ReplayLog::Setting>& settin
 // the leaderboard identity and its queue): a resumed game may find them changed.
 bool ChangedOutside(const std::string& key);
 // The first setting whose value differs between the two (an outside one does not count), or nothing.
+// With `orWas`, a setting of `b` may also be as `orWas` has it (absent counts as a value).
 std::optional<std::string> FirstDifference(const std::vector<ReplayLog::Setting>& a,
-                                           const std::vector<ReplayLog::Setting>& b);
+                                           const std::vector<ReplayLog::Setting>& b,
+                                           const std::vector<ReplayLog::Setting>* orWas = nullptr);
 
 // An input event as a record of frame `frame` (false for what a log does not keep: quitting, a
 // call from outside that is kept as an advertisement record instead).

@@ -226,9 +226,10 @@ void Player::EndSession() {
     session_.reset();
 }
 
-std::optional<std::string> Player::Mismatch(const ReplayLog::Segment& next) {
+std::optional<std::string> Player::Mismatch(const ReplayLog::Segment& next,
+                                            const std::vector<ReplayLog::Setting>* before) {
     Runtime& rt = session_->rt();
-    if (auto key = FirstDifference(Snapshot(rt.store()), next.start.store))
+    if (auto key = FirstDifference(Snapshot(rt.store()), next.start.store, before))
         return "its setting \"" + *key + "\" is not as the run before left it";
     if (!next.start.resumed) return std::nullopt;
     std::optional<std::vector<DataBall>> found;
@@ -250,10 +251,13 @@ std::optional<std::string> Player::Mismatch(const ReplayLog::Segment& next) {
 
 bool Player::CatchUp(const ReplayLog::Segment& next) {
     catchingUp_ = true;
+    // A frame's settings are written one by one: a kill between two writes leaves the next run some
+    // of that frame's values and the last frame's others.
     std::optional<std::string> why = Mismatch(next);
     for (int i = 0; why && i < kCatchUpFrames && !failure_; ++i) {
+        auto before = Snapshot(session_->rt().store());
         session_->Frame();
-        why = Mismatch(next);
+        why = Mismatch(next, &before);
     }
     catchingUp_ = false;
     if (!why) return true;

@@ -76,7 +76,9 @@ class Player : public Journal {
 
     void Begin(size_t index);
     // Why the run `next` cannot follow this one as it stands (nothing when it can).
-    std::optional<std::string> Mismatch(const ReplayLog::Segment& next);
+    // With `before` (the settings a frame earlier), a setting may be as it was then or as it is now.
+    std::optional<std::string> Mismatch(const ReplayLog::Segment& next,
+                                        const std::vector<ReplayLog::Setting>* before = nullptr);
     bool CatchUp(const ReplayLog::Segment& next);
     void EndSession();
     void Fail(int64_t frame, std::string why);

@@ -341,6 +341,38 @@ TEST_F(ReplayFixture, AGameKilledAndTakenUpAgainContinuesItsLogAndStillReplays) 
     }
 }
 
+// A frame writes its settings one at a time: a kill between two of them leaves the next run some of
+// that frame's values and the frame before's others, and nothing else.
+TEST(ReplaySettings, ARunTakenUpAgainMayFindTheLastFrameHalfWritten) {
+    using S = ReplayLog::Setting;
+    const std::vector<S> before = {{"Playagain", std::string("true")}, {"hightestscore", 10}, {"score", 10}};
+    const std::vector<S> after = {{"hightestscore", 12}, {"score", 12}};
+    struct Case {
+        const char* name;
+        std::vector<S> found;
+        const char* strict;  // the difference with the frame's end alone
+        const char* either;  // and with the frame before allowed too
+    } cases[] = {
+        {"the whole frame", after, nullptr, nullptr},
+        {"the frame before", before, "hightestscore", nullptr},
+        {"half of the frame",
+         {{"Playagain", std::string("true")}, {"hightestscore", 10}, {"score", 12}},
+         "hightestscore",
+         nullptr},
+        {"a value of neither", {{"hightestscore", 12}, {"score", 11}}, "score", "score"},
+        {"a setting neither had",
+         {{"diamon", 5.0f}, {"hightestscore", 12}, {"score", 12}},
+         "diamon",
+         "diamon"},
+    };
+    for (const auto& c : cases) {
+        auto strict = Replay::FirstDifference(after, c.found);
+        auto either = Replay::FirstDifference(after, c.found, &before);
+        EXPECT_EQ(strict.value_or(""), c.strict ? c.strict : "") << c.name;
+        EXPECT_EQ(either.value_or(""), c.either ? c.either : "") << c.name;
+    }
+}
+
 TEST_F(ReplayFixture, TheLastFiftyGamesAndEveryBestAreKept) {
     // Sixty older games, every tenth of them a best.
     fs::create_directories(dir_.File("replays"));
