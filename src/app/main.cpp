@@ -81,7 +81,8 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started, Services
             session.Frame();
         session.Frame();
         double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
-        std::cout << "first GamePlay frame after " << ms << " ms\n";
+        std::cout << "first GamePlay frame after " << ms << " ms"
+                  << std::endl;  // at once: a timer may be waiting
         return 0;
     }
     if (!runner.Run(lines, first, &err)) {
@@ -166,7 +167,8 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
             reported = true;
             if (cl.exitAfterFirstFrame) {
                 double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
-                std::cout << "first GamePlay frame after " << ms << " ms\n";
+                std::cout << "first GamePlay frame after " << ms << " ms"
+                          << std::endl;  // at once: a timer may be waiting
                 return 0;
             }
         }
