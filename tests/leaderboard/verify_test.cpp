@@ -71,6 +71,23 @@ TEST_F(VerifyFirst, TheGamesLogIsVerifiedBeforeTheTransaction) {
     EXPECT_EQ(services_.db.verified.size(), 1u);
 }
 
+TEST_F(VerifyFirst, ABestSentAfterItsGameEndedGoesOutWithThatGamesLog) {
+    StartGame(1);
+    Gamecontroll::instance->Score = 40;
+    Wait(0.1);
+    // The game ends into the next one (as a continue offer that runs out does) before the best goes.
+    Gamecontroll::instance->Restart();
+    Wait(1);
+    Door().AddScore(true, 40);
+    Settle();
+    ASSERT_EQ(services_.db.verified.size(), 1u);
+    std::string error;
+    auto log = ReplayLog::Parse(services_.db.verified[0], &error);
+    ASSERT_TRUE(log) << error;
+    EXPECT_EQ(log->segments.back().end.score, 40) << "the log of the game that set it, not the next one";
+    EXPECT_EQ(SharedScore(kMe), 40);
+}
+
 struct Waiting {
     const char* name;
     bool offline;   // the server cannot be reached at game over (then the game is closed)
