@@ -252,8 +252,10 @@ std::optional<std::string> Player::Mismatch(const ReplayLog::Segment& next,
 bool Player::CatchUp(const ReplayLog::Segment& next) {
     catchingUp_ = true;
     // A frame's settings are written one by one: a kill between two writes leaves the next run some
-    // of that frame's values and the last frame's others.
-    std::optional<std::string> why = Mismatch(next);
+    // of that frame's values and the frame before's others (the log's own last frame too: a kill
+    // while its input acted).
+    std::optional<std::string> why = Mismatch(next, beforeLast_ ? &*beforeLast_ : nullptr);
+    beforeLast_.reset();
     for (int i = 0; why && i < kCatchUpFrames && !failure_; ++i) {
         auto before = Snapshot(session_->rt().store());
         session_->Frame();
@@ -321,6 +323,7 @@ bool Player::Step() {
             Queue(r);
     }
     if (failure_) return false;
+    if (f == Seg().end.frame && segment_ + 1 < log_.segments.size()) beforeLast_ = Snapshot(rt.store());
     session_->Frame();
     ++played_;
     return !failure_;

@@ -129,6 +129,8 @@ class Player : public Journal {
     std::deque<const ReplayLog::Record*> onDisk_;
     Figures figures_;
     bool over_ = false;
+    // The settings before the run's last frame in the log was played.
+    std::optional<std::vector<ReplayLog::Setting>> beforeLast_;
 };
 
 }  // namespace Replay
