@@ -5,6 +5,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <list>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -82,6 +84,7 @@ class Lru {
         index_.clear();
     }
     std::size_t size() const { return order_.size(); }
+    bool Contains(const Key& key) const { return index_.count(key) != 0; }
 
   private:
     std::size_t capacity_;
@@ -278,6 +281,7 @@ class Painter {
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(r_, &outW, &outH);
         const SDL_Rect everything{0, 0, outW, outH};
+        RasterizeMissing();
 
         // A software surface keeps its pixels between frames: only where this list differs from
         // the one it shows is drawn again.
@@ -341,6 +345,40 @@ class Painter {
                      0);
         }
         SetClip(nullptr);
+    }
+
+    // The pictures this frame needs that have no texture yet are rasterised side by side on a
+    // few threads first: the first frame of a screen makes them all, one after another otherwise.
+    void RasterizeMissing() {
+        struct Job {
+            const Sprite* sprite;
+            int w, h;
+        };
+        std::vector<Job> jobs;
+        for (const DrawCommand& c : list_.commands) {
+            if (c.kind != DrawCommand::Kind::Sprite || !c.sprite || c.w <= 0 || c.h <= 0) continue;
+            const SDL_FRect full = Box(c.x, c.y, c.w, c.h);
+            const int w = std::clamp(static_cast<int>(std::lround(full.w)), 1, kMaxTexturePx);
+            const int h = std::clamp(static_cast<int>(std::lround(full.h)), 1, kMaxTexturePx);
+            if (t_.sprites.Contains({c.sprite->id(), w, h})) continue;
+            if (std::none_of(jobs.begin(), jobs.end(),
+                             [&](const Job& j) { return j.sprite == c.sprite && j.w == w && j.h == h; }))
+                jobs.push_back({c.sprite, w, h});
+        }
+        if (jobs.size() < 2) return;
+        const std::size_t threads =
+            std::min<std::size_t>({jobs.size(), std::max(2u, std::thread::hardware_concurrency()), 8});
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t i; (i = next++) < jobs.size();)
+                jobs[i].sprite->Rasterize(jobs[i].w, jobs[i].h);  // kept by the sprite
+        };
+        std::vector<std::thread> pool;
+        for (std::size_t i = 1; i < threads; ++i)
+            pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool)
+            t.join();
     }
 
     // The region to draw again: where the commands that differ from the shown list's (between the
