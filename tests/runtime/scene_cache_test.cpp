@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 
 #include "platform/runtime.h"
@@ -75,6 +76,10 @@ TEST_F(SceneCache, WorldTransformsAndLookupsMatchAFreshWalkAfterEveryEdit) {
             all.push_back(&rt.scene.CreateObject(names[pick(names.size())], parent));
         }
         std::vector<Object*> live = all;
+        // A destroyed object is freed: whether one lives is asked by the id it had, not through it.
+        std::map<Object*, ObjectId> ids;
+        for (Object* o : all)
+            ids[o] = o->Id();
         for (int step = 0; step < 300; ++step) {
             Object& o = *live[pick(live.size())];
             switch (pick(10)) {
@@ -117,7 +122,7 @@ TEST_F(SceneCache, WorldTransformsAndLookupsMatchAFreshWalkAfterEveryEdit) {
                     o.SetLocalPosition(o.localPosition());  // the same value again
                     break;
             }
-            std::erase_if(live, [](Object* x) { return !detail::IsAlive(x->Id()); });
+            std::erase_if(live, [&](Object* x) { return !detail::IsAlive(ids[x]); });
             for (Object* x : live) {
                 ASSERT_TRUE(Same(x->position(), RefPosition(*x))) << x->name << " at step " << step;
                 ASSERT_TRUE(Same(x->lossyScale(), RefScale(*x))) << x->name << " at step " << step;

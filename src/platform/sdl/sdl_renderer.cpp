@@ -156,6 +156,7 @@ struct Target {
     // next frame redraws only the region where the two lists differ.
     bool shown = false;
     DrawList last;
+    std::vector<uint64_t> lastSprites;  // the ids of last's pictures, whose pointers are cleared
     std::vector<Extent> lastExtents;
 
     explicit Target(const SdlRenderer::Limits& limits)
@@ -216,11 +217,15 @@ bool SameColor(const Color& a, const Color& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-// Whether two commands put the same pixels in the same places.
-bool SameCommand(const DrawCommand& a, const DrawCommand& b) {
+uint64_t SpriteId(const DrawCommand& c) {
+    return c.sprite ? c.sprite->id() : 0;
+}
+
+// Whether a command shown before (its picture known by id: the picture itself may be gone) puts the
+// same pixels in the same places as one to draw now.
+bool SameCommand(const DrawCommand& a, uint64_t aSprite, const DrawCommand& b) {
     return a.kind == b.kind && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.angle == b.angle &&
-           SameColor(a.color, b.color) &&
-           (a.sprite ? a.sprite->id() : 0) == (b.sprite ? b.sprite->id() : 0) && a.fill == b.fill &&
+           SameColor(a.color, b.color) && aSprite == SpriteId(b) && a.fill == b.fill &&
            a.fillAmount == b.fillAmount && a.mirrored == b.mirrored && a.text == b.text && a.font == b.font &&
            a.fontPx == b.fontPx && a.align == b.align && SameColor(a.outline, b.outline) &&
            a.outlinePx == b.outlinePx && a.clipped == b.clipped &&
@@ -299,6 +304,12 @@ class Painter {
         if (!Empty(region)) PaintRegion(canvas, outW, outH, extents);
         if (keeps) {
             t_.last = list_;
+            // The list's pictures may be freed before the next frame: only their ids are kept.
+            t_.lastSprites.clear();
+            for (DrawCommand& cmd : t_.last.commands) {
+                t_.lastSprites.push_back(SpriteId(cmd));
+                cmd.sprite = nullptr;
+            }
             t_.lastExtents = std::move(extents);
             t_.shown = true;
         }
@@ -388,11 +399,13 @@ class Painter {
         const auto& was = t_.last.commands;
         const auto& now = list_.commands;
         std::size_t head = 0;
-        while (head < was.size() && head < now.size() && SameCommand(was[head], now[head]))
+        const auto& ids = t_.lastSprites;
+        while (head < was.size() && head < now.size() && SameCommand(was[head], ids[head], now[head]))
             ++head;
         std::size_t tail = 0;
-        while (tail < was.size() - head && tail < now.size() - head &&
-               SameCommand(was[was.size() - 1 - tail], now[now.size() - 1 - tail]))
+        while (
+            tail < was.size() - head && tail < now.size() - head &&
+            SameCommand(was[was.size() - 1 - tail], ids[was.size() - 1 - tail], now[now.size() - 1 - tail]))
             ++tail;
         SDL_Rect region{0, 0, 0, 0};
         for (std::size_t i = head; i < was.size() - tail; ++i)
