@@ -13,8 +13,8 @@ App::App(Options options, std::unique_ptr<Store> store, std::unique_ptr<GeoLooku
       pushKeys_(std::move(wallClock)),
       limiter_(options_.requestsPerSecond, clock),
       // Every waiting writer holds a worker; keep some for everything else.
-      nodes_(*store_, std::move(clock),
-             {static_cast<size_t>(options_.threads) * 3 / 4, options_.writerTurn}) {
+      nodes_(*store_, clock, {static_cast<size_t>(options_.threads) * 3 / 4, options_.writerTurn}),
+      logins_(options_.logins, std::move(clock)) {
     auto country = ParseCountry(options_.defaultCountry);
     if (!country) throw std::invalid_argument("--default-country takes CODE-Name, such as FR-France");
     defaultCountry_ = *country;

@@ -36,6 +36,7 @@ struct Options {
     double verifyTimeoutSeconds = 60;
     // How long a writer told the newest version of a busy node has it to itself (see NodeWriter).
     std::chrono::milliseconds writerTurn{5};
+    LoginGuard::Limits logins;  // failed social logins allowed per account and per address
 };
 
 class App;
@@ -66,6 +67,7 @@ class App {
     bool IsAdmin(const HttpRequest& request) const;
 
     NodeWriter& nodes() { return nodes_; }
+    LoginGuard& logins() { return logins_; }
 
   private:
     struct Route {
@@ -83,6 +85,7 @@ class App {
     std::mutex playersMutex_;
     std::unordered_map<std::string, std::string> players_;  // token hash -> uid, a cache of the store
     NodeWriter nodes_;
+    LoginGuard logins_;
 };
 
 void RegisterBasicRoutes(App& app);   // /health, /auth/anonymous, /config, /xml
@@ -95,6 +98,8 @@ void RegisterAllRoutes(App& app);
 
 // Why `name` cannot name a social account (1 to 64 characters, no control characters, no '/').
 std::optional<std::string> SocialNameProblem(const std::string& name);
+// Why `password` cannot be an account's password (8 to 256 bytes).
+std::optional<std::string> SocialPasswordProblem(const std::string& password);
 
 // A Range header against a file of `size` bytes: {offset, length}; {size, 0} when it cannot be met;
 // nothing when it is to be ignored (absent, malformed, several ranges).

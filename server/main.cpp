@@ -59,10 +59,13 @@ int main(int argc, char** argv) {
 
     auto* users = cli.add_subcommand("users", "accounts of the local social network");
     users->require_subcommand(1);
-    auto* usersAdd = users->add_subcommand("add", "add an account, or change its picture");
-    std::string name, picture;
+    auto* usersAdd = users->add_subcommand("add", "add an account, or change its picture or password");
+    std::string name, picture, passwordFile;
     usersAdd->add_option("NAME", name, "the account's name")->required();
     usersAdd->add_option("PICTURE", picture, "a PNG picture")->check(CLI::ExistingFile);
+    // From a file, not the command line, where every user of the machine could read it.
+    usersAdd->add_option("--password-file", passwordFile, "file whose first line is the account's password")
+        ->check(CLI::ExistingFile);
     dataDirs(usersAdd)->required();
 
     // Started by the server for each log it verifies; not for people.
@@ -99,9 +102,22 @@ int main(int argc, char** argv) {
                 if (png.size() > Server::kMaxBody)
                     throw std::invalid_argument(picture + " is larger than 1 MiB");
             }
-            std::string id =
-                Server::OpenStore(options.database, options.dataDir)->AddSocialAccount(name, png);
-            std::printf("%s %s\n", id.c_str(), name.c_str());
+            std::string hash;
+            if (!passwordFile.empty()) {
+                std::ifstream in(passwordFile);
+                std::string password;
+                std::getline(in, password);
+                if (!password.empty() && password.back() == '\r') password.pop_back();
+                if (auto problem = Server::SocialPasswordProblem(password))
+                    throw std::invalid_argument(passwordFile + ": " + *problem);
+                hash = Server::HashPassword(password);
+            }
+            auto store = Server::OpenStore(options.database, options.dataDir);
+            std::string id = store->AddSocialAccount(name, png);
+            if (!hash.empty()) store->SetSocialPassword(id, hash);
+            bool canLogIn = !store->SocialById(id)->passwordHash.empty();
+            std::printf("%s %s%s\n", id.c_str(), name.c_str(),
+                        canLogIn ? "" : " (no password yet: it cannot log in; add --password-file)");
             return 0;
         }
         if (options.dataDir.empty()) {

@@ -16,9 +16,26 @@ void RegisterAdminRoutes(App& app) {
         app.store().SetConfig(key, value->dump());
         return Json(200, {{"ok", true}});
     });
-    // The body is the account's PNG picture, or empty for none.
-    app.AddRoute("PUT", "/admin/users/", [](App& app, const HttpRequest& request, const std::string& name) {
+    // The body is the account's PNG picture, or empty for none; NAME/password takes
+    // {"password": "..."} for an account that exists.
+    app.AddRoute("PUT", "/admin/users/", [](App& app, const HttpRequest& request, const std::string& rest) {
         if (!app.IsAdmin(request)) return Error(403, "needs the admin token");
+        const std::string suffix = "/password";
+        if (rest.size() > suffix.size() &&
+            rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            auto account = app.store().SocialByName(rest.substr(0, rest.size() - suffix.size()));
+            if (!account) return Error(404, "no account with that name");
+            std::string error;
+            auto body = ParseBounded(request.body, &error);
+            if (!body) return Error(400, error);
+            if (!body->is_object() || !(*body)["password"].is_string())
+                return Error(400, R"(the body must be {"password": "..."})");
+            const std::string password = (*body)["password"];
+            if (auto problem = SocialPasswordProblem(password)) return Error(400, *problem);
+            app.store().SetSocialPassword(account->id, HashPassword(password));
+            return Json(200, {{"ok", true}});
+        }
+        const std::string& name = rest;
         if (auto problem = SocialNameProblem(name)) return Error(400, *problem);
         if (!request.body.empty() && request.body.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
             return Error(400, "the picture must be a PNG");

@@ -1,5 +1,5 @@
 // A small social network of our own, standing in for the one the game logs in to: accounts are made
-// by the operator (users add), a login by name gives a token, pictures are PNGs.
+// by the operator (users add), a login by name and password gives a token, pictures are PNGs.
 #include "app.h"
 #include "jsontree.h"
 #include "tumbloo_types/leaderboard.h"
@@ -43,13 +43,34 @@ std::optional<std::string> SocialNameProblem(const std::string& name) {
     return std::nullopt;
 }
 
+std::optional<std::string> SocialPasswordProblem(const std::string& password) {
+    if (password.size() < 8 || password.size() > 256) return "a password is 8 to 256 bytes";
+    return std::nullopt;
+}
+
 void RegisterSocialRoutes(App& app) {
+    // A login needs the account's password. Failed ones are counted per account and per address;
+    // past the limit the password is not even tried (429), so it cannot be guessed at speed.
     app.AddRoute("POST", "/social/login", [](App& app, const HttpRequest& request, const std::string&) {
         std::string error;
-        auto name = StringField(request, "name", &error);
-        if (!name) return Error(400, error);
-        auto account = app.store().SocialByName(*name);
+        auto body = ParseBounded(request.body, &error);
+        if (!body) return Error(400, error);
+        if (!body->is_object() || !(*body)["name"].is_string() || !(*body)["password"].is_string())
+            return Error(400, R"(the body must be {"name": "...", "password": "..."})");
+        const std::string name = (*body)["name"], password = (*body)["password"];
+        if (auto wait = app.logins().Attempt(name, request.remoteAddr); wait.count() > 0) {
+            HttpResponse r =
+                Error(429, "too many failed logins; try again in " + std::to_string(wait.count()) + " s");
+            r.headers["Retry-After"] = std::to_string(wait.count());
+            return r;
+        }
+        auto account = app.store().SocialByName(name);
         if (!account) return Error(404, "no account with that name");
+        if (!PasswordMatches(password, account->passwordHash)) {
+            return Error(
+                401, account->passwordHash.empty() ? "this account has no password yet" : "wrong password");
+        }
+        app.logins().Succeeded(name, request.remoteAddr);
         std::string token = RandomHex(32);
         app.store().AddSocialToken(Sha256Hex(token), account->id);
         return Json(200, {{"token", token}, {"id", account->id}, {"name", account->name}});

@@ -13,6 +13,8 @@ const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS config (key TEXT PRIMARY KEY, document TEXT NOT NULL)",
     ("CREATE TABLE IF NOT EXISTS social_accounts (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
      "picture TEXT NOT NULL)"),
+    // Beside the accounts, so a database made before passwords existed needs no new column.
+    "CREATE TABLE IF NOT EXISTS social_passwords (account_id TEXT PRIMARY KEY, hash TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS social_tokens (token_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS shares (id TEXT PRIMARY KEY, account_id TEXT NOT NULL, link TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS verified (uid TEXT PRIMARY KEY, score BIGINT NOT NULL)",
@@ -181,10 +183,16 @@ class SqlStore : public Store {
         return id;
     }
     std::optional<SocialAccount> SocialByName(const std::string& name) override {
-        return Account("SELECT id, name, picture FROM social_accounts WHERE name = $1", name);
+        return Account("WHERE a.name = $1", name);
     }
     std::optional<SocialAccount> SocialById(const std::string& id) override {
-        return Account("SELECT id, name, picture FROM social_accounts WHERE id = $1", id);
+        return Account("WHERE a.id = $1", id);
+    }
+    void SetSocialPassword(const std::string& accountId, const std::string& passwordHash) override {
+        Write(
+            "INSERT INTO social_passwords (account_id, hash) VALUES ($1, $2) "
+            "ON CONFLICT (account_id) DO UPDATE SET hash = excluded.hash",
+            {accountId, passwordHash});
     }
     void AddSocialToken(const std::string& tokenHash, const std::string& accountId) override {
         Write("INSERT INTO social_tokens (token_hash, account_id) VALUES ($1, $2)", {tokenHash, accountId});
@@ -251,12 +259,17 @@ class SqlStore : public Store {
         });
         return out;
     }
-    std::optional<SocialAccount> Account(const std::string& sql, const std::string& key) {
+    std::optional<SocialAccount> Account(const std::string& where, const std::string& key) {
         std::optional<SocialAccount> out;
         Read([&](SqlTx& tx) {
-            auto rows = tx.Query(sql, {key});
+            auto rows = tx.Query(
+                "SELECT a.id, a.name, a.picture, p.hash FROM social_accounts a "
+                "LEFT JOIN social_passwords p ON p.account_id = a.id " +
+                    where,
+                {key});
             if (!rows.empty())
-                out = SocialAccount{*rows[0][0], *rows[0][1], FromHex(rows[0][2].value_or(""))};
+                out = SocialAccount{*rows[0][0], *rows[0][1], FromHex(rows[0][2].value_or("")),
+                                    rows[0][3].value_or("")};
             return true;
         });
         return out;

@@ -31,7 +31,8 @@ struct StoredText {
 
 struct SocialAccount {
     std::string id, name;
-    std::string picture;  // PNG bytes; empty when none
+    std::string picture;       // PNG bytes; empty when none
+    std::string passwordHash;  // HashPassword's; empty while none is set (no login then)
 };
 
 class Store {
@@ -62,6 +63,7 @@ class Store {
     virtual std::string AddSocialAccount(const std::string& name, const std::string& picture) = 0;
     virtual std::optional<SocialAccount> SocialByName(const std::string& name) = 0;
     virtual std::optional<SocialAccount> SocialById(const std::string& id) = 0;
+    virtual void SetSocialPassword(const std::string& accountId, const std::string& passwordHash) = 0;
     virtual void AddSocialToken(const std::string& tokenHash, const std::string& accountId) = 0;
     virtual std::optional<std::string> SocialForToken(const std::string& tokenHash) = 0;
     virtual std::string RecordShare(const std::string& accountId, const std::string& link) = 0;

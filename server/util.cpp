@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Server {
@@ -39,6 +40,90 @@ std::string Sha256Hex(const std::string& text) {
 bool SameSecret(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+namespace {
+std::string Hex(const unsigned char* bytes, size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < n; ++i) {
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 15];
+    }
+    return hex;
+}
+
+std::string Pbkdf2(const std::string& password, const std::string& salt, int iterations) {
+    unsigned char out[32];
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), sizeof out, out) != 1)
+        throw std::runtime_error("PBKDF2 failed");
+    return Hex(out, sizeof out);
+}
+}  // namespace
+
+std::string HashPassword(const std::string& password, int iterations) {
+    std::string salt = RandomHex(16);
+    return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + salt + "$" +
+           Pbkdf2(password, salt, iterations);
+}
+
+bool PasswordMatches(const std::string& password, const std::string& stored) {
+    const std::string scheme = "pbkdf2-sha256$";
+    if (stored.compare(0, scheme.size(), scheme) != 0) return false;
+    size_t a = scheme.size(), b = stored.find('$', a),
+           c = b == std::string::npos ? b : stored.find('$', b + 1);
+    if (c == std::string::npos || b - a == 0 || b - a > 8) return false;
+    int iterations = 0;
+    for (size_t i = a; i < b; ++i) {
+        if (stored[i] < '0' || stored[i] > '9') return false;
+        iterations = iterations * 10 + (stored[i] - '0');
+    }
+    if (iterations < 1) return false;
+    return SameSecret(Pbkdf2(password, stored.substr(b + 1, c - b - 1), iterations), stored.substr(c + 1));
+}
+
+std::chrono::seconds LoginGuard::WaitFor(Times& times, int limit, std::chrono::steady_clock::time_point now) {
+    while (!times.empty() && now - times.front() >= limits_.window)
+        times.pop_front();
+    if (static_cast<int>(times.size()) < limit) return std::chrono::seconds(0);
+    auto left = times[times.size() - limit] + limits_.window - now;
+    return std::max(std::chrono::seconds(1), std::chrono::ceil<std::chrono::seconds>(left));
+}
+
+std::chrono::seconds LoginGuard::Attempt(const std::string& account, const std::string& address) {
+    auto now = now_();
+    std::lock_guard lock(mutex_);
+    Forget(now);
+    Times& byAccount = accounts_[account];
+    Times& byAddress = addresses_[address];
+    auto wait =
+        std::max(WaitFor(byAccount, limits_.perAccount, now), WaitFor(byAddress, limits_.perAddress, now));
+    if (wait.count() > 0) return wait;
+    for (Times* times : {&byAccount, &byAddress}) {
+        times->push_back(now);
+        // Only the newest count: an attacker's flood cannot grow one list for ever.
+        while (times->size() > static_cast<size_t>(std::max(limits_.perAccount, limits_.perAddress)))
+            times->pop_front();
+    }
+    return wait;
+}
+
+void LoginGuard::Succeeded(const std::string& account, const std::string& address) {
+    std::lock_guard lock(mutex_);
+    accounts_.erase(account);
+    if (auto it = addresses_.find(address); it != addresses_.end() && !it->second.empty())
+        it->second.pop_back();
+}
+
+void LoginGuard::Forget(std::chrono::steady_clock::time_point now) {
+    // Many short-lived names or addresses cannot grow the maps for ever: drop what has expired.
+    for (auto* map : {&accounts_, &addresses_})
+        if (map->size() > 100000)
+            std::erase_if(*map, [&](const auto& e) {
+                return e.second.empty() || now - e.second.back() >= limits_.window;
+            });
 }
 
 std::string PushKeys::Next() {

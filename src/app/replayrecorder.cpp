@@ -15,6 +15,7 @@
 #include "platform/ads.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 #include "player/datacontroll.h"
 
 namespace Replay {
@@ -321,6 +322,14 @@ void Recorder::Dispatching(Runtime& rt, const InputEvent& e) {
     ReplayLog::Record r;
     if (!ToRecord(e, rt.time.frameCount, &r)) return;
     if (r.kind == Kind::Down) r.name = handler;
+    // A password never reaches the log: stars of its length play the game the same (the field
+    // shows stars either way, and its text goes only to the social network).
+    if (r.kind == Kind::Text && rt.ui.focusedField() && rt.ui.focusedField()->masked)
+        r.name = std::string(CharacterCount(r.name), '*');
+    if (r.kind == Kind::Type)
+        if (Object* o = rt.scene.Find(r.name))
+            if (InputField* f = o->GetComponentInChildren<InputField>(); f && f->masked)
+                r.text = std::string(CharacterCount(r.text), '*');
     Add(std::move(r));
     Flush();  // before it acts
 }

@@ -61,6 +61,7 @@ void ServerSocialLogin::Call(Net::Request r, bool authorised,
                        read(a, out);
                    } else {
                        out.error = ErrorOf(a);
+                       out.denied = !authorised && (a.status == 401 || a.status == 429);
                        // A login the network no longer knows is over.
                        if (authorised && a.status == 401) secrets_.Set(kSocialToken, "");
                    }
@@ -68,9 +69,9 @@ void ServerSocialLogin::Call(Net::Request r, bool authorised,
                });
 }
 
-void ServerSocialLogin::Login(const std::string& account, Done done) {
+void ServerSocialLogin::Login(const std::string& account, const std::string& password, Done done) {
     Call(
-        JsonPost(base_ + "/social/login", {{"name", account}}), false,
+        JsonPost(base_ + "/social/login", {{"name", account}, {"password", password}}), false,
         [this](const Net::Response& a, SocialResult& out) {
             auto j = nlohmann::json::parse(a.body, nullptr, false);
             if (!j.is_object() || !j["token"].is_string() || !ReadUser(a.body, &out.user)) {
@@ -126,15 +127,18 @@ void ServerSocialLogin::ShareLink(const std::string& link, Done done) {
 // ---- scripted ----
 
 void ScriptedSocialLogin::Answer(SocialResult r, Done done) {
-    if (!Online()) r = SocialResult{false, "offline", {}, {}, {}};
+    if (!Online()) r = SocialResult{false, "offline", false, {}, {}, {}};
     Later([r, done = std::move(done)] { done(r); });
 }
 
-void ScriptedSocialLogin::Login(const std::string& account, Done done) {
+void ScriptedSocialLogin::Login(const std::string& account, const std::string& password, Done done) {
     SocialResult r;
     auto it = accounts.find(account);
     if (it == accounts.end()) {
         r.error = "no account with that name";
+    } else if (auto p = passwords.find(account); password != (p == passwords.end() ? "" : p->second)) {
+        r.error = "wrong password";
+        r.denied = true;
     } else if (Online()) {
         r.ok = true;
         r.user = it->second.user;
@@ -159,7 +163,7 @@ void ScriptedSocialLogin::Picture(const std::string& userId, Done done) {
     r.error = "no picture";
     for (auto& [name, a] : accounts)
         if ((userId.empty() ? name == me_ : a.user.id == userId) && !a.picture.empty()) {
-            r = SocialResult{true, "", a.user, a.picture, ""};
+            r = SocialResult{true, "", false, a.user, a.picture, ""};
             break;
         }
     Answer(r, std::move(done));

@@ -1,5 +1,6 @@
 // The social network the player may log in to for a name and a picture, and share a link on. The
-// local one is tumbloo-server's own small network (/social/...); its login is by account name.
+// local one is tumbloo-server's own small network (/social/...); its login is by account name and
+// password.
 #pragma once
 
 #include <functional>
@@ -18,10 +19,11 @@ struct SocialUser {
 
 struct SocialResult {
     bool ok = false;
-    std::string error;   // why not, for the log
-    SocialUser user;     // Login, Me
-    std::string bytes;   // Picture: the PNG
-    std::string postId;  // ShareLink
+    std::string error;    // why not, for the log
+    bool denied = false;  // Login: the network refused the password (or too many tries of one)
+    SocialUser user;      // Login, Me
+    std::string bytes;    // Picture: the PNG
+    std::string postId;   // ShareLink
 };
 
 class SocialLogin {
@@ -30,7 +32,7 @@ class SocialLogin {
     virtual ~SocialLogin() = default;
     // Logged in from an earlier run too (the login is kept).
     virtual bool LoggedIn() const = 0;
-    virtual void Login(const std::string& account, Done done) = 0;
+    virtual void Login(const std::string& account, const std::string& password, Done done) = 0;
     virtual void Logout() = 0;
     virtual void Me(Done done) = 0;
     // The picture of `userId`, or the player's own when it is empty.
@@ -42,7 +44,7 @@ class ServerSocialLogin : public SocialLogin {
   public:
     ServerSocialLogin(Net::Client& http, std::string baseUrl, SecretFile& secrets);
     bool LoggedIn() const override;
-    void Login(const std::string& account, Done done) override;
+    void Login(const std::string& account, const std::string& password, Done done) override;
     void Logout() override;
     void Me(Done done) override;
     void Picture(const std::string& userId, Done done) override;
@@ -63,10 +65,11 @@ class ScriptedSocialLogin : public SocialLogin, public Deferred {
         SocialUser user;
         std::string picture;
     };
-    std::map<std::string, Account> accounts;  // by account name
-    std::vector<std::string> shared;          // links shared
+    std::map<std::string, Account> accounts;       // by account name
+    std::map<std::string, std::string> passwords;  // by account name; an empty one when absent
+    std::vector<std::string> shared;               // links shared
     bool LoggedIn() const override { return !me_.empty(); }
-    void Login(const std::string& account, Done done) override;
+    void Login(const std::string& account, const std::string& password, Done done) override;
     void Logout() override { me_.clear(); }
     void Me(Done done) override;
     void Picture(const std::string& userId, Done done) override;

@@ -51,6 +51,16 @@ std::string CutToCharacters(const std::string& text, int limit) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++count > limit) return text.substr(0, i);
     return text;
 }
+}  // namespace
+
+size_t CharacterCount(const std::string& text) {
+    size_t count = 0;
+    for (unsigned char c : text)
+        count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+namespace {
 // Without its last character (a whole UTF-8 sequence).
 std::string DropLast(const std::string& text) {
     size_t n = text.size();
@@ -84,7 +94,12 @@ void InputField::EndEdit() {
 
 void InputField::Show() {
     if (!textComponent) return;
-    textComponent->text = text_.empty() ? placeholder : text_;
+    if (text_.empty())
+        textComponent->text = placeholder;
+    else if (masked)
+        textComponent->text = std::string(CharacterCount(text_), '*');
+    else
+        textComponent->text = text_;
 }
 
 void InputField::OnPointerClick(PointerEvent&) {

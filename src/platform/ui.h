@@ -89,12 +89,16 @@ class Slider : public Component {
 
 // A one-line text field: a press focuses it, then typed text and Backspace edit it and Return (or a
 // press elsewhere) ends the edit.
+// Characters in UTF-8 text (continuation bytes do not start one).
+size_t CharacterCount(const std::string& text);
+
 class InputField : public Component {
   public:
     Text* textComponent = nullptr;  // shows the text (or the placeholder while empty)
     std::string placeholder;
     int characterLimit = 0;  // in characters (UTF-8); 0: none
     bool interactable = true;
+    bool masked = false;  // a password: shown as one '*' a character, and kept out of replay logs
     std::vector<std::function<void(const std::string&)>> onValueChanged, onEndEdit;
 
     const std::string& text() const { return text_; }

@@ -7,6 +7,8 @@
 #include "platform/services.h"
 #include "platform/work.h"
 #include "services/loginpanel.h"
+
+#include <cctype>
 #include "services/servicesettings.h"
 
 namespace KorvanePlayMobileAds {
@@ -51,19 +53,33 @@ void FacebookController::SignInFacebook() {
         LogWarning("social: no login screen here");
         return;
     }
-    Ref<FacebookController> self(this);
     OnHideUnity(false);
-    panel->Open([self](std::optional<std::string> account) {
+    panel->Open(LoginDone());
+}
+
+LoginPanel::Done FacebookController::LoginDone() {
+    Ref<FacebookController> self(this);
+    return [self](std::optional<LoginPanel::Credentials> typed) {
         if (!self) return;
         self->OnHideUnity(true);
-        if (!account) {
+        if (!typed) {
             self->OnFacebookLoginResult(SocialResult{});  // cancelled: no error, not logged in
             return;
         }
-        Services::Current().Social().Login(*account, [self](const SocialResult& r) {
-            if (self) self->OnFacebookLoginResult(r);
+        Services::Current().Social().Login(typed->account, typed->password, [self](const SocialResult& r) {
+            if (!self) return;
+            // A refused password gets the screen back with the reason, the name still typed.
+            LoginPanel* panel = LoginPanel::instance.get();
+            if (r.denied && panel) {
+                std::string why = r.error;
+                if (!why.empty())
+                    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+                self->OnHideUnity(false);
+                panel->Reopen(self->LoginDone(), why);
+            }
+            self->OnFacebookLoginResult(r);
         });
-    });
+    };
 }
 
 void FacebookController::OnFacebookLoginResult(const SocialResult& result) {

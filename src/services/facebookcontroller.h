@@ -16,6 +16,7 @@
 #include "platform/runtime.h"
 #include "platform/signal.h"
 #include "platform/social.h"
+#include "services/loginpanel.h"
 
 namespace KorvanePlayMobileAds {
 
@@ -38,6 +39,8 @@ class FacebookController : public Component {
     // The visibility handler: game time stands still while the login screen covers the game.
     void OnHideUnity(bool isGameShown);
     void SignInFacebook();
+    // What the login screen hands its typed name and password to (again after a refusal).
+    LoginPanel::Done LoginDone();
     void OnFacebookLoginResult(const SocialResult& result);
     void GetUserInfoCallback(const SocialResult& result);
     void GetPictureCallback(const SocialResult& result);

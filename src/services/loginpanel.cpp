@@ -32,10 +32,20 @@ std::optional<std::string> LoginPanel::CleanName(const std::string& typed, std::
 }
 
 void LoginPanel::Open(Done done) {
-    if (done_) Finish(std::nullopt);
-    done_ = std::move(done);
     if (clearField) clearField();
     if (message) message->text = "";
+    Show(std::move(done));
+}
+
+void LoginPanel::Reopen(Done done, const std::string& why) {
+    if (clearPassword) clearPassword();
+    if (message) message->text = why;
+    Show(std::move(done));
+}
+
+void LoginPanel::Show(Done done) {
+    if (done_) Finish(std::nullopt);
+    done_ = std::move(done);
     gameObject().SetAsLastSibling();  // over the panel that asked for the login
     gameObject().SetActive(true);
 }
@@ -48,7 +58,7 @@ void LoginPanel::Ok() {
         if (message) message->text = why;
         return;
     }
-    Finish(name);
+    Finish(Credentials{*name, password ? password() : ""});
 }
 
 void LoginPanel::Cancel() {
@@ -58,11 +68,14 @@ void LoginPanel::Cancel() {
         gameObject().SetActive(false);
 }
 
-void LoginPanel::Finish(std::optional<std::string> account) {
+void LoginPanel::Finish(std::optional<Credentials> typed) {
     Done done = std::move(done_);
     done_ = nullptr;
-    if (HasRuntime() && !gameObject().destroyPending()) gameObject().SetActive(false);
-    if (done) done(std::move(account));
+    if (HasRuntime() && !gameObject().destroyPending()) {
+        if (clearPassword) clearPassword();  // not kept in the field once handed over
+        gameObject().SetActive(false);
+    }
+    if (done) done(std::move(typed));
 }
 
 }  // namespace KorvanePlayMobileAds

@@ -1,5 +1,5 @@
-// The social network's login screen on this desktop: a name field, OK and cancel, over the game.
-// The social login opens it and hears the account name typed (or nothing, when cancelled).
+// The social network's login screen on this desktop: name and password fields, OK and cancel, over
+// the game. The social login opens it and hears what was typed (or nothing, when cancelled).
 #pragma once
 
 #include <functional>
@@ -13,16 +13,23 @@ namespace KorvanePlayMobileAds {
 class LoginPanel : public Component {
   public:
     static Ref<LoginPanel> instance;
-    using Done = std::function<void(std::optional<std::string> account)>;
+    struct Credentials {
+        std::string account, password;
+    };
+    using Done = std::function<void(std::optional<Credentials> typed)>;
 
-    Text* message = nullptr;                   // why OK did nothing
+    Text* message = nullptr;                   // why OK did nothing, or why the last login failed
     std::function<std::string()> accountName;  // reads the name field (the unit wires it)
-    std::function<void()> clearField;
+    std::function<std::string()> password;     // reads the password field
+    std::function<void()> clearField;          // empties both
+    std::function<void()> clearPassword;
 
     void Awake() override;
     void OnDestroy() override;
     // Shows the panel; `done` runs once, when it closes. A panel already open is cancelled first.
     void Open(Done done);
+    // The same after a login the network refused: the name stays, the password is typed again.
+    void Reopen(Done done, const std::string& why);
     void Ok();
     void Cancel();
     bool Shown() const { return gameObject().activeInHierarchy(); }
@@ -31,7 +38,8 @@ class LoginPanel : public Component {
     static std::optional<std::string> CleanName(const std::string& typed, std::string* why);
 
   private:
-    void Finish(std::optional<std::string> account);
+    void Show(Done done);
+    void Finish(std::optional<Credentials> typed);
     Done done_;
 };
 

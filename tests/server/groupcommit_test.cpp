@@ -77,6 +77,9 @@ class GatedStore : public Server::Store {
     std::optional<Server::SocialAccount> SocialById(const std::string& id) override {
         return inner_->SocialById(id);
     }
+    void SetSocialPassword(const std::string& id, const std::string& hash) override {
+        inner_->SetSocialPassword(id, hash);
+    }
     void AddSocialToken(const std::string& hash, const std::string& id) override {
         inner_->AddSocialToken(hash, id);
     }

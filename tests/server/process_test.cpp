@@ -113,6 +113,8 @@ TEST(ServerCommandLine, AdministrationAndBadOptions) {
     std::ofstream(dir.path / "broken.json") << "{";
     std::ofstream(dir.path / "me.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << "px";
     std::ofstream(dir.path / "fake.png") << "GIF89a";
+    std::ofstream(dir.path / "ann.pw") << "ann's secret\n";
+    std::ofstream(dir.path / "short.pw") << "short\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -122,8 +124,12 @@ TEST(ServerCommandLine, AdministrationAndBadOptions) {
              {{"config", "set", "mobile_ads_android", d + "/ads.json", "--data-dir", d}, 0, "stored"},
              {{"config", "set", "k", d + "/broken.json", "--data-dir", d}, 1, "not a JSON object"},
              {{"config", "set", "k", d + "/missing.json", "--data-dir", d}, 105, "missing.json"},
-             {{"users", "add", "Ann", d + "/me.png", "--data-dir", d}, 0, "Ann"},
-             {{"users", "add", "Bob", "--data-dir", d}, 0, "Bob"},
+             {{"users", "add", "Ann", d + "/me.png", "--password-file", d + "/ann.pw", "--data-dir", d},
+              0,
+              "Ann"},
+             {{"users", "add", "Bob", "--data-dir", d}, 0, "no password yet"},
+             {{"users", "add", "Bob", "--password-file", d + "/short.pw", "--data-dir", d}, 1, "8 to 256"},
+             {{"users", "add", "Bob", "--password-file", d + "/none.pw", "--data-dir", d}, 105, "none.pw"},
              {{"users", "add", "Cid", d + "/fake.png", "--data-dir", d}, 1, "not a PNG"},
              {{"users", "add", "Ann"}, 106, "--data-dir"},
              {{"--data-dir", d, "--threads", "0"}, 105, "--threads"},
@@ -144,8 +150,14 @@ TEST(ServerCommandLine, AdministrationAndBadOptions) {
     auto config = client.Get("/config/mobile_ads_android");
     ASSERT_TRUE(config);
     EXPECT_EQ(json::parse(config->body)["levelconditional"], 15);
-    auto login = client.Post("/social/login", R"({"name":"Ann"})", "application/json");
+    auto wrong =
+        client.Post("/social/login", R"({"name":"Ann","password":"ann's secreT"})", "application/json");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 401);
+    auto login =
+        client.Post("/social/login", R"({"name":"Ann","password":"ann's secret"})", "application/json");
     ASSERT_TRUE(login);
+    ASSERT_EQ(login->status, 200) << login->body;
     std::string id = json::parse(login->body)["id"];
     auto picture = client.Get(("/social/" + id + "/picture").c_str());
     ASSERT_TRUE(picture);

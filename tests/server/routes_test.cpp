@@ -79,14 +79,24 @@ TEST(GeoIp, TheDebianDatabaseKnowsWellKnownAddresses) {
     EXPECT_FALSE(Server::OpenGeoIp("/nonexistent")->Find("8.8.8.8")) << "no database: no answer, no crash";
 }
 
+// The iterations are part of a stored hash: a few keep the tests quick, the check is the same.
+std::string QuickHash(const std::string& password) {
+    return Server::HashPassword(password, 1000);
+}
+
+Server::HttpRequest Login(const std::string& name, const std::string& password, const std::string& from) {
+    auto r = Req("POST", "/social/login", json({{"name", name}, {"password", password}}).dump());
+    r.remoteAddr = from;
+    return r;
+}
+
 TEST_F(Routes, SocialNetwork) {
     std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
     std::string id = app_->store().AddSocialAccount("Ann", png);
+    app_->store().SetSocialPassword(id, QuickHash("ann-secret"));
     app_->store().AddSocialAccount("Bob", "");
 
-    EXPECT_EQ(app_->Handle(Req("POST", "/social/login", R"({"name":"Nobody"})")).status, 404);
-    EXPECT_EQ(app_->Handle(Req("POST", "/social/login", R"({"nom":"Ann"})")).status, 400);
-    auto login = app_->Handle(Req("POST", "/social/login", R"({"name":"Ann"})"));
+    auto login = app_->Handle(Login("Ann", "ann-secret", "127.0.0.1"));
     ASSERT_EQ(login.status, 200);
     std::string token = json::parse(login.body)["token"];
 
@@ -111,6 +121,77 @@ TEST_F(Routes, SocialNetwork) {
     EXPECT_EQ(share.status, 200);
     EXPECT_TRUE(json::parse(share.body)["id"].is_string());
     EXPECT_EQ(app_->Handle(Req("POST", "/social/share", R"({"link":"javascript:x"})", token)).status, 400);
+}
+
+TEST_F(Routes, SocialLoginNeedsTheAccountsPassword) {
+    std::string ann = app_->store().AddSocialAccount("Ann", "");
+    app_->store().SetSocialPassword(ann, QuickHash("ann-secret"));
+    app_->store().AddSocialAccount("Bob", "");  // made before passwords: no login until one is set
+    struct Case {
+        std::string body;
+        int status;
+        std::string error;
+    } cases[] = {
+        {R"({"name":"Ann","password":"ann-secret"})", 200, ""},
+        {R"({"name":"Ann","password":"ann-secreT"})", 401, "wrong password"},
+        {R"({"name":"Ann","password":""})", 401, "wrong password"},
+        {R"({"name":"Ann"})", 400, R"(the body must be {"name": "...", "password": "..."})"},
+        {R"({"name":"Ann","password":7})", 400, R"(the body must be {"name": "...", "password": "..."})"},
+        {R"({"nom":"Ann","password":"ann-secret"})", 400,
+         R"(the body must be {"name": "...", "password": "..."})"},
+        {R"({"name":"Nobody","password":"ann-secret"})", 404, "no account with that name"},
+        {R"({"name":"Bob","password":""})", 401, "this account has no password yet"},
+        {R"({"name":"Bob","password":"anything at all"})", 401, "this account has no password yet"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        auto r = Req("POST", "/social/login", c.body);
+        r.remoteAddr = "10.0.0." + std::to_string(++n);
+        auto answer = app_->Handle(r);
+        EXPECT_EQ(answer.status, c.status) << c.body;
+        auto body = json::parse(answer.body);
+        if (c.status == 200) {
+            EXPECT_EQ(body["id"], ann);
+            EXPECT_EQ(app_->Handle(Req("GET", "/social/me", "", body["token"])).status, 200);
+        } else {
+            EXPECT_EQ(body["error"], c.error) << c.body;
+            EXPECT_FALSE(body.contains("token")) << c.body;
+        }
+    }
+}
+
+TEST_F(Routes, FailedSocialLoginsAreLimitedPerAccountAndPerAddress) {
+    std::string ann = app_->store().AddSocialAccount("Ann", "");
+    std::string bob = app_->store().AddSocialAccount("Bob", "");
+    app_->store().SetSocialPassword(ann, QuickHash("ann-secret"));
+    app_->store().SetSocialPassword(bob, QuickHash("bob-secret"));
+
+    // Five wrong passwords for Ann: then even the right one is not tried, from any address.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(app_->Handle(Login("Ann", "guess" + std::to_string(i), "10.0.0.1")).status, 401);
+    for (const char* from : {"10.0.0.1", "10.0.0.2"}) {
+        auto refused = app_->Handle(Login("Ann", "ann-secret", from));
+        EXPECT_EQ(refused.status, 429) << from;
+        EXPECT_EQ(refused.headers["Retry-After"], "900");
+    }
+    EXPECT_EQ(app_->Handle(Login("Bob", "bob-secret", "10.0.0.1")).status, 200)
+        << "Bob's account is not Ann's";
+    clock_.now += std::chrono::minutes(10);
+    EXPECT_EQ(app_->Handle(Login("Ann", "ann-secret", "10.0.0.2")).headers["Retry-After"], "300");
+    clock_.now += std::chrono::minutes(5);
+    EXPECT_EQ(app_->Handle(Login("Ann", "ann-secret", "10.0.0.2")).status, 200) << "the window has passed";
+    // A login that got through starts the account's count again.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(app_->Handle(Login("Ann", "guess", "10.0.0." + std::to_string(3 + round))).status, 401);
+        EXPECT_EQ(app_->Handle(Login("Ann", "ann-secret", "10.0.0.5")).status, 200) << round;
+    }
+
+    // One address trying many names is stopped as well; the other addresses are not.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(app_->Handle(Login("Nobody" + std::to_string(i), "guess", "10.0.0.9")).status, 404);
+    EXPECT_EQ(app_->Handle(Login("Bob", "bob-secret", "10.0.0.9")).status, 429);
+    EXPECT_EQ(app_->Handle(Login("Bob", "bob-secret", "10.0.0.10")).status, 200);
 }
 
 TEST_F(Routes, FilesWithLengthsRangesAndNoWayOut) {
@@ -176,6 +257,22 @@ TEST_F(Routes, AdminRoutesNeedTheToken) {
     EXPECT_EQ(app->Handle(Req("PUT", "/admin/users/Zoe", "not a png", "0123456789abcdef0123")).status, 400);
     EXPECT_EQ(app->Handle(Req("PUT", "/admin/users/Zoe", "", "0123456789abcdef0123")).status, 200);
     EXPECT_TRUE(app->store().SocialByName("Zoe"));
+    // Its password, kept only as a salted hash; the name must be an account's.
+    const std::string admin = "0123456789abcdef0123";
+    EXPECT_EQ(app->Handle(Req("PUT", "/admin/users/Zoe/password", R"({"password":"zoe-secret"})")).status,
+              403);
+    EXPECT_EQ(app->Handle(Req("PUT", "/admin/users/Zoe/password", R"({"password":"short"})", admin)).status,
+              400);
+    EXPECT_EQ(
+        app->Handle(Req("PUT", "/admin/users/Yan/password", R"({"password":"yan-secret"})", admin)).status,
+        404);
+    EXPECT_EQ(
+        app->Handle(Req("PUT", "/admin/users/Zoe/password", R"({"password":"zoe-secret"})", admin)).status,
+        200);
+    std::string hash = app->store().SocialByName("Zoe")->passwordHash;
+    EXPECT_EQ(hash.find("zoe-secret"), std::string::npos);
+    EXPECT_TRUE(Server::PasswordMatches("zoe-secret", hash));
+    EXPECT_EQ(app->Handle(Login("Zoe", "zoe-secret", "127.0.0.1")).status, 200);
     std::ofstream(dir_.path / "short-token") << "short\n";
     options.adminTokenFile = (dir_.path / "short-token").string();
     EXPECT_THROW(Make(options), std::invalid_argument);
@@ -213,3 +310,52 @@ TEST(PushKeys, SortInCreationOrderEvenWithinOneMillisecondAndWhenTheClockStepsBa
 }
 
 }  // namespace
+
+TEST(Passwords, AHashIsSaltedAndMatchesOnlyItsPassword) {
+    std::string hash = Server::HashPassword("correct horse", 1000);
+    EXPECT_NE(Server::HashPassword("correct horse", 1000), hash) << "salted: the same password hashes apart";
+    EXPECT_EQ(hash.find("correct horse"), std::string::npos);
+    EXPECT_EQ(hash.rfind("pbkdf2-sha256$1000$", 0), 0u) << hash;
+    EXPECT_EQ(Server::HashPassword("x").rfind(
+                  "pbkdf2-sha256$" + std::to_string(Server::kPasswordIterations) + "$", 0),
+              0u);
+    std::string other = hash;
+    other[other.size() - 1] = other.back() == '0' ? '1' : '0';
+    struct Case {
+        std::string password, stored;
+        bool matches;
+    } cases[] = {
+        {"correct horse", hash, true},
+        {"correct horsE", hash, false},
+        {"", hash, false},
+        {"correct horse", other, false},
+        {"correct horse", "", false},
+        {"correct horse", "correct horse", false},
+        {"correct horse", "pbkdf2-sha256$$00$00", false},
+        {"correct horse", "pbkdf2-sha256$0$00$00", false},
+        {"correct horse", "pbkdf2-sha256$1000x$00$00", false},
+        {"correct horse", "pbkdf2-sha256$1000$00", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Server::PasswordMatches(c.password, c.stored), c.matches)
+            << c.password << " / " << c.stored;
+}
+
+TEST(LoginGuard, AnAttemptCountsFromItsStartSoAttemptsAtOnceCannotPassTheLimit) {
+    ServerTest::FakeClock clock;
+    Server::LoginGuard guard({3, 4, std::chrono::seconds(60)}, clock.Fn());
+    // Three attempts on one account under way at once, none answered yet: the fourth waits.
+    for (const char* from : {"a1", "a2", "a3"})
+        EXPECT_EQ(guard.Attempt("ann", from).count(), 0) << from;
+    EXPECT_EQ(guard.Attempt("ann", "a4").count(), 60);
+    clock.now += std::chrono::seconds(45);
+    EXPECT_EQ(guard.Attempt("ann", "a4").count(), 15);
+    guard.Succeeded("ann", "a3");
+    EXPECT_EQ(guard.Attempt("ann", "a4").count(), 0) << "one got in: the account's count starts again";
+    // An address: four attempts on four names, then none; the one that got in gives its place back.
+    for (const char* name : {"b1", "b2", "b3", "b4"})
+        EXPECT_EQ(guard.Attempt(name, "x").count(), 0) << name;
+    EXPECT_GT(guard.Attempt("b5", "x").count(), 0);
+    guard.Succeeded("b4", "x");
+    EXPECT_EQ(guard.Attempt("b5", "x").count(), 0);
+}

@@ -244,6 +244,11 @@ TEST_P(ServerStore, SettingsAndSocialAccountsPersist) {
     EXPECT_EQ(store.SocialById(id)->picture, "");
     store.AddSocialAccount("Ann", png);
     EXPECT_EQ(store.SocialByName("Ann")->picture, png) << "binary pictures survive the round trip";
+    EXPECT_EQ(store.SocialByName("Ann")->passwordHash, "") << "none until one is set";
+    store.SetSocialPassword(id, "hash-1");
+    store.SetSocialPassword(id, "hash-2");
+    store.AddSocialAccount("Ann", "");
+    EXPECT_EQ(store.SocialById(id)->passwordHash, "hash-2") << "a new picture keeps the password";
     EXPECT_FALSE(store.SocialByName("Nobody"));
 }
 

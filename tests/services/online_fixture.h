@@ -70,6 +70,7 @@ class OnlineGame : public ::testing::Test {
         so.services = local_.get();
         so.dataDir = dataDir_->path();
         so.seed = seed;
+        so.recordReplays = recordReplays_;
         session_ = std::make_unique<Session>(std::move(so));
         return *session_;
     }
@@ -108,4 +109,5 @@ class OnlineGame : public ::testing::Test {
     std::unique_ptr<TempDir> dataDir_ = std::make_unique<TempDir>();
     std::unique_ptr<LocalServices> local_;
     std::unique_ptr<Session> session_;
+    bool recordReplays_ = false;  // replays/ in the data folder, as the executable keeps them
 };

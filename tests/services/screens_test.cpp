@@ -1,5 +1,5 @@
-// Pictures of the services' panels for docs/screens: TUMBLOO_SCREENS_DIR=DIR writes share.png and
-// rate.png there (scripts/make-screens does).
+// Pictures of the services' panels for docs/screens: TUMBLOO_SCREENS_DIR=DIR writes share.png,
+// rate.png and login.png there (scripts/make-screens does).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 
 #include "platform/sdl/sdl_renderer.h"
 #include "services/bridgecontroller.h"
+#include "services/facebookcontroller.h"
 #include "support/fixture.h"
 
 TEST_F(GameFixture, ServicesScreens) {
@@ -44,4 +45,18 @@ TEST_F(GameFixture, ServicesScreens) {
     rt().scene.Find("rate-slider")->GetComponent<Slider>()->SetFraction(0.45f);
     Wait(0.2);
     shot("rate-feedback.png");
+    Tap("rate-nothanks");
+
+    // The login screen after a wrong password, the next one being typed.
+    services_.social.accounts["Ann"] = {{"1001", "Ann"}, {}};
+    services_.social.passwords["Ann"] = "the right one";
+    KorvanePlayMobileAds::FacebookController::instance->SignInFacebook();
+    Wait(0.1);
+    rt().scene.Find("login-name")->GetComponent<InputField>()->Type("Ann");
+    rt().scene.Find("login-password")->GetComponent<InputField>()->Type("a wrong one");
+    Tap("login-ok");
+    Wait(0.2);
+    rt().scene.Find("login-password")->GetComponent<InputField>()->Type("the right");
+    Wait(0.1);
+    shot("login.png");
 }

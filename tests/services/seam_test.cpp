@@ -255,8 +255,16 @@ TEST(SocialLoginTest, TheLoginIsKeptAndUsedAndEndsWhenTheNetworkForgetsIt) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].ok);
 
-    social.Login("Ann", record);
-    EXPECT_EQ(json::parse(http.LastRequest()->body), json({{"name", "Ann"}}));
+    // A refused password is told apart from a failed request, and logs nothing in.
+    social.Login("Ann", "not-her-password", record);
+    http.Queue(Answer(401, R"({"error":"wrong password"})"));
+    http.Poll();
+    EXPECT_TRUE(got.back().denied);
+    EXPECT_EQ(got.back().error, "wrong password");
+    EXPECT_FALSE(social.LoggedIn());
+
+    social.Login("Ann", "her-password", record);
+    EXPECT_EQ(json::parse(http.LastRequest()->body), json({{"name", "Ann"}, {"password", "her-password"}}));
     http.Queue(Answer(200, R"({"token":"soc","id":"1001","name":"Ann"})"));
     http.Poll();
     ASSERT_TRUE(got.back().ok);

@@ -109,7 +109,7 @@ TEST_F(Sharing, CopySaveAndPostDoWhatTheySay) {
     EXPECT_EQ(Status(), "Log in, then post");
     EXPECT_TRUE(services_.social.shared.empty());
     Tap("login-cancel");
-    services_.social.Login("ann", [](const SocialResult&) {});
+    services_.social.Login("ann", "", [](const SocialResult&) {});
     session().Frame();
     Tap("share-post");
     session().Frame();

@@ -1,7 +1,10 @@
 // Social login against a real tumbloo-server: the login screen, the first account's id kept, the
 // name and the picture for the leaderboard, other players' pictures, and the login kept for the
-// next launch; cancelling and being offline.
+// next launch; a wrong password, cancelling and being offline.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
 
 #include "online_fixture.h"
 #include "platform/log.h"
@@ -33,12 +36,14 @@ class SocialLoginOnline : public OnlineGame {
     void SetUp() override {
         for (auto [name, colour] :
              {std::pair<const char*, uint32_t>{"Ann", 0xffff0000u}, {"Bob", 0xff0000ffu}}) {
-            std::string file = ServerDir() + "/" + name + ".png";
+            std::string file = ServerDir() + "/" + name + ".png", password = ServerDir() + "/" + name + ".pw";
             std::ofstream(file, std::ios::binary) << Png(colour, 200);
+            std::ofstream(password) << Password(name) << "\n";
             std::string out;
-            ASSERT_EQ(
-                ServerTest::RunServerCommand({"users", "add", name, file, "--data-dir", ServerDir()}, &out),
-                0)
+            ASSERT_EQ(ServerTest::RunServerCommand({"users", "add", name, file, "--password-file", password,
+                                                    "--data-dir", ServerDir()},
+                                                   &out),
+                      0)
                 << out;
         }
         StartServer();
@@ -55,7 +60,9 @@ class SocialLoginOnline : public OnlineGame {
         fb.nameReceived.Connect(*listener_, [this](const std::string& n) { listener_->names.push_back(n); });
         fb.pictureReceived.Connect(*listener_, [this](SpriteRef s) { listener_->pictures.push_back(s); });
     }
-    // The login screen as the player uses it: `account` typed and OK, or cancel when empty.
+    static std::string Password(const std::string& account) { return account + "'s own password"; }
+    // The login screen as the player uses it: `account` and its password typed and OK, or cancel
+    // when empty.
     void LogIn(const std::string& account) {
         FacebookController::instance->SignInFacebook();
         session_->Frame();
@@ -64,13 +71,24 @@ class SocialLoginOnline : public OnlineGame {
         if (account.empty()) {
             Tap("login-cancel");
         } else {
-            rt().scene.Find("login-name")->GetComponent<InputField>()->Type(account);
-            Tap("login-ok");
+            Type(account, Password(account));
         }
         EXPECT_FALSE(State()["panels"]["login"]);
         EXPECT_FALSE(rt().gameTimeHeld());
         Settle();
     }
+    // Types into the open login screen, as the script line `type` does, and presses OK.
+    void Type(const std::string& account, const std::string& password) {
+        for (auto [field, text] : {std::pair{"login-name", account}, {"login-password", password}}) {
+            InputEvent e{InputEvent::Type::TypeInto, {}};
+            e.control = field;
+            e.text = text;
+            rt().Queue(e);
+            session_->Frame();
+        }
+        Tap("login-ok");
+    }
+    InputField& Field(const std::string& name) { return *rt().scene.Find(name)->GetComponent<InputField>(); }
     std::string Stored() { return rt().store().GetString("userIDfacebook"); }
 
     Listener* listener_ = nullptr;
@@ -110,6 +128,46 @@ TEST_F(SocialLoginOnline, TheFirstAccountsIdStaysAndTheNameAndPictureArrive) {
     EXPECT_EQ(FacebookController::instance->myAvatar->Rasterize(128, 128)->argb[0], 0xff0000ffu);
 }
 
+TEST_F(SocialLoginOnline, AWrongPasswordLogsNothingInAndTheScreenSaysSo) {
+    recordReplays_ = true;
+    Launch();
+    FacebookController::instance->SignInFacebook();
+    session_->Frame();
+    Type("Ann", "Bob's own password");
+    EXPECT_FALSE(State()["panels"]["login"]);
+    Settle();
+    ASSERT_TRUE(State()["panels"]["login"]) << "the screen comes back";
+    EXPECT_EQ(KorvanePlayMobileAds::LoginPanel::instance->message->text, "Wrong password");
+    EXPECT_EQ(Field("login-name").text(), "Ann") << "the name stays";
+    EXPECT_EQ(Field("login-password").text(), "");
+    EXPECT_TRUE(rt().gameTimeHeld());
+    EXPECT_FALSE(rt().store().HasKey("userIDfacebook"));
+    EXPECT_TRUE(listener_->names.empty());
+
+    // Typed again, rightly: in. The field shows stars, never the password.
+    Type("Ann", "Ann's own passwor");
+    Settle();
+    Field("login-password").SetText("Ann's own password");
+    EXPECT_EQ(rt().scene.Find("login-password-text")->GetComponent<Text>()->text, std::string(18, '*'));
+    Tap("login-ok");
+    Settle();
+    EXPECT_FALSE(State()["panels"]["login"]);
+    EXPECT_FALSE(rt().gameTimeHeld());
+    EXPECT_EQ(listener_->names, std::vector<std::string>{"Ann"});
+
+    // Nothing the game wrote holds a password typed (the replay logs have stars of its length).
+    std::string all;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(dataDir_->path()))
+        if (f.is_regular_file()) {
+            std::ifstream in(f.path(), std::ios::binary);
+            all += (std::ostringstream() << in.rdbuf()).str();
+        }
+    EXPECT_NE(all.find(R"("login-password","*****************")"), std::string::npos)
+        << "the typing is logged";
+    for (const char* typed : {"Bob's own password", "Ann's own passwor"})
+        EXPECT_EQ(all.find(typed), std::string::npos) << typed;
+}
+
 TEST_F(SocialLoginOnline, CancelledUnknownAndOfflineLoginsStoreNothing) {
     Log::ClearRecent();
     LogIn("");
@@ -122,7 +180,7 @@ TEST_F(SocialLoginOnline, CancelledUnknownAndOfflineLoginsStoreNothing) {
     // An empty name keeps the screen up with a word; cancel then.
     FacebookController::instance->SignInFacebook();
     session_->Frame();
-    rt().scene.Find("login-name")->GetComponent<InputField>()->Type("   ");
+    Field("login-name").Type("   ");
     Tap("login-ok");
     EXPECT_TRUE(State()["panels"]["login"]);
     EXPECT_EQ(KorvanePlayMobileAds::LoginPanel::instance->message->text, "Type the name of your account");
