@@ -38,7 +38,8 @@ struct Declared {
         Value("--window", "WxH", "window size in pixels (default 540x960)");
         app.add_flag("--fps-overlay", flags.fpsOverlay, "show the frame-time overlay");
         app.add_flag("--exit-after-first-frame", flags.exitAfterFirstFrame,
-                     "print the start-up time to the first play frame and exit");
+                     "print the start-up time to the first frame shown (window) and to the first play frame, "
+                     "then exit");
         Value("--style", "KEY", "ball style: " + StyleKeys());
         Value("--autoplay", "N", "the bot plays N games (headless: as fast as possible, then one JSON line)");
         Value("--strategy", "S", "the bot's strategy: greedy (default) or random");

@@ -133,7 +133,7 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
             session, cl.strategy == "random" ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy,
             so.seed);
     auto last = SteadyClock::now();
-    bool reported = false;
+    bool reported = false, presented = false;
     double shotAt = 3.0;
     // Game time advances in fixed 1/60 s steps as the wall clock passes, vsync or not; only the
     // last step of a catch-up is drawn.
@@ -163,6 +163,12 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
             std::cerr << "frame " << rt.time.frameCount << " " << rt.screens.current() << " at "
                       << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count()
                       << " ms\n";
+        if (cl.exitAfterFirstFrame && !presented) {
+            // The first frame the player sees (the loader's): the whole process's start-up ends here.
+            presented = true;
+            double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
+            std::cout << "first frame after " << ms << " ms" << std::endl;
+        }
         if (!reported && rt.screens.current() == "GamePlay") {
             reported = true;
             if (cl.exitAfterFirstFrame) {
