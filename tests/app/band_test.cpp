@@ -1,5 +1,6 @@
 // The band between the columns and the information bar: the lifted ball, the countdown, the combo
-// and its badge and the diamonds' "+N" each have their own place, the lifted ball is covered only
+// and its badge and the diamonds' "+N" each have their own place, as have the controls of the hud's
+// rows above and below the board, the lifted ball is covered only
 // by the panels over the game (the walkthrough's hints are such panels), and the scripts that draw
 // the crowded moments for docs/screens really reach them.
 #include <gtest/gtest.h>
@@ -44,7 +45,20 @@ TEST_F(GameFixture, EveryThingInTheBandHasItsOwnPlaceAndTheLiftedBallIsOnTop) {
                             {"skill-3", {}},
                             {"skill-1-price", {}},
                             {"skill-2-price", {}},
-                            {"skill-2-free", {}}};
+                            {"skill-2-free", {}},
+                            // The rest of the hud's row, which the skills share.
+                            {"diamonds-button", {}},
+                            {"shop-open", {}},
+                            {"share", {}},
+                            {"settings", {}},
+                            // And the row under the board with the style's corner decorations.
+                            {"deal", {}},
+                            {"leaderboard-open", {}},
+                            {"decoration-0", {}},
+                            {"decoration-1", {}},
+                            {"decoration-2", {}},
+                            {"decoration-3", {}},
+                            {"decoration-4", {}}};
     std::vector<std::pair<std::string, Rect>> rects;
     for (const auto& p : places) {
         Object* o = rt().scene.Find(p.name);
@@ -62,7 +76,17 @@ TEST_F(GameFixture, EveryThingInTheBandHasItsOwnPlaceAndTheLiftedBallIsOnTop) {
             // One label, and a skill button with its own badges.
             const std::string &a = rects[i].first, &b = rects[j].first;
             bool sameSkill = a.rfind("skill-", 0) == 0 && a.substr(0, 7) == b.substr(0, 7);
-            bool allowed = (a == "combo" && b == "combo-value") || sameSkill;
+            // The decorations lie under the balls and the band's texts; only controls stand clear.
+            auto decoration = [](const std::string& n) { return n.rfind("decoration-", 0) == 0; };
+            auto control = [&](const std::string& n) {
+                for (const char* c : {"skill-1", "skill-2", "skill-3", "diamonds-button", "shop-open",
+                                      "share", "settings", "deal", "leaderboard-open"})
+                    if (n == c) return true;
+                return false;
+            };
+            bool allowed = (a == "combo" && b == "combo-value") || sameSkill ||
+                           (a == "diamonaddinfor" && b == "diamonds-button") ||  // the counter's own label
+                           (decoration(a) && !control(b)) || (decoration(b) && !control(a));
             EXPECT_TRUE(allowed || !Overlap(rects[i].second, rects[j].second))
                 << rects[i].first << " overlaps " << rects[j].first;
         }

@@ -17,7 +17,8 @@ void Bridge(void (BridgeController::*call)(BridgeController::Action)) {
 }  // namespace
 
 void BuildCommunity(PlayScreen& s) {
-    IconButton("share", *s.hud, {200, 690}, 110, Color::Hex(0x1b1030, 0.6f), Emoji("1f4f8", 64), "",
+    // Under the board, the leaderboard's mirror: the row above is the skills'.
+    IconButton("share", *s.hud, {-282, -770}, 110, Color::Hex(0x1b1030, 0.6f), Emoji("1f4f8", 64), "",
                [] { Bridge(&BridgeController::ShareGame); });
 
     // On the settings card's title line, beside the title: they slide in and out with it.

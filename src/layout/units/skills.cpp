@@ -18,7 +18,7 @@
 namespace Layout {
 namespace {
 constexpr float kRowY = 690;
-constexpr float kButtonX[3] = {-120, 60, 240};
+constexpr float kButtonX[3] = {-70, 90, 250};  // between the shop button and the pause control
 constexpr Vec2 kButtonSize{136, 136};
 constexpr Vec2 kBadgeSize{128, 50};
 constexpr float kBadgeY = -64;
