@@ -2,11 +2,8 @@
 // with a merge chain running; and one SaveData call.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <vector>
 
 #include "app/session.h"
@@ -15,68 +12,32 @@
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
 #include "player/datacontroll.h"
+#include "side_by_side.h"
 
 namespace {
-struct Game {
-    std::string dir;
-    std::unique_ptr<Session> session;
-
-    explicit Game(int ballsPerColumn) {
-        dir = (std::filesystem::temp_directory_path() / ("tumbloo-bench-" + std::to_string(::getpid())))
-                  .string();
-        std::filesystem::remove_all(dir);
-        SessionOptions o;
-        o.dataDir = dir;
-        session = std::make_unique<Session>(std::move(o));
-        session->rt().store().SetString("tut", "tut");
-        session->StartGamePlay();
-        session->Advance(3.5);
-        Clear();
-        Fill(ballsPerColumn);
-    }
-    ~Game() {
-        session.reset();
-        std::filesystem::remove_all(dir);
-    }
-    Gamecontroll& G() { return *Gamecontroll::instance; }
-    void Clear() {
-        for (Object* c : G().Colum) {
-            auto& list = c->GetComponent<Columcontroll>()->Balllist;
-            for (auto& b : list)
-                PoolBall::poolball->DeActiveBall(*b);
-            list.clear();
-        }
-    }
-    // Distinct numbers stacked so nothing merges by itself.
-    void Fill(int perColumn) {
-        for (int row = 0; row < perColumn; ++row) {
-            for (int c = 0; c < 5; ++c)
-                G().PlaceBall(G().ColumAt(c), 100 - row * 2 - c * 20);
-            session->Advance(0.6);
-        }
-        session->Advance(1.0);
-    }
-};
+Gamecontroll& G() {
+    return *Gamecontroll::instance;
+}
 
 void BM_FrameEmptyBoard(benchmark::State& state) {
-    Game game(0);
+    Bench::Board game(0);
     for (auto _ : state)
-        game.session->Frame();
+        game.session().Frame();
 }
 BENCHMARK(BM_FrameEmptyBoard);
 
 void BM_FrameHalfBoard(benchmark::State& state) {
-    Game game(4);
+    Bench::Board game(4);
     for (auto _ : state)
-        game.session->Frame();
+        game.session().Frame();
 }
 BENCHMARK(BM_FrameHalfBoard);
 
 // A full board where a chain of falling merges runs through column 0 again and again: its top
 // four balls are reset to 4, 3, 2, 1 and a 1 is dropped on it.
 void BM_FrameFullBoardMergeChain(benchmark::State& state) {
-    Game game(7);
-    auto& g = game.G();
+    Bench::Board game(7);
+    auto& g = G();
     auto& col = g.ColumAt(0);
     int frame = 0;
     std::vector<double> times;
@@ -89,12 +50,12 @@ void BM_FrameFullBoardMergeChain(benchmark::State& state) {
             col.Balllist.clear();
             for (int v : {9, 8, 7, 6, 4, 3, 2, 1}) {
                 g.PlaceBall(col, v);
-                game.session->Advance(0.4);
+                game.session().Advance(0.4);
             }
             state.ResumeTiming();
         }
         auto t0 = std::chrono::steady_clock::now();
-        game.session->Frame();
+        game.session().Frame();
         times.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         ++frame;
@@ -113,11 +74,11 @@ BENCHMARK(BM_FrameFullBoardMergeChain);
 // A save as a contact makes it, with the end of its frame: the board is compared with the file
 // (unchanged here) and the new score and resume flag are stored.
 void BM_SaveData(benchmark::State& state) {
-    Game game(7);
+    Bench::Board game(7);
     auto& data = *DataControll::instance;
     int i = 0;
     for (auto _ : state) {
-        game.G().Score = ++i;
+        G().Score = ++i;
         data.SaveData();
         data.FlushBoard();
     }
@@ -126,9 +87,9 @@ BENCHMARK(BM_SaveData);
 
 // The board file write of a full board (atomic replace), done by the writer thread.
 void BM_BoardFileWrite(benchmark::State& state) {
-    Game game(7);
+    Bench::Board game(7);
     auto& data = *DataControll::instance;
-    Ball& top = *game.G().ColumAt(0).Balllist.back()->GetComponent<Ball>();
+    Ball& top = *G().ColumAt(0).Balllist.back()->GetComponent<Ball>();
     for (auto _ : state) {
         ++top.IDBall;  // a changed board, so every flush writes
         data.SaveDataBall();

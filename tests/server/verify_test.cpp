@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,8 +14,6 @@
 #include "server_support.h"
 #include "tumbloo_types/replaylog.h"
 #include "verify.h"
-
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -42,19 +38,10 @@ PlayedGame PlayGame(const fs::path& dir, const std::string& name, const std::vec
     fs::path out = dir / ("out-" + name);
     std::vector<std::string> args = {TUMBLOO_GAME_BIN, "--headless", "--data-dir", data.string()};
     args.insert(args.end(), how.begin(), how.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = ServerTest::SpawnProgram(args, out.string(), "/dev/null");
+    EXPECT_GT(pid, 0);
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (pid > 0) waitpid(pid, &status, 0);
     PlayedGame game;
     std::string text = ReadFile(out), last;
     std::istringstream lines(text);

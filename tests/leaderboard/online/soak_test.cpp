@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +23,6 @@
 #include "leaderboard/characterdata.h"
 #include "online.h"
 #include "platform/files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -75,20 +72,7 @@ pid_t SpawnGame(const std::string& dir, const std::string& script, const std::st
     if (!bin) return -1;
     std::vector<std::string> args = {bin,    "--headless", "--data-dir", dir,      "--script",
                                      script, "--server",   url,          "--seed", "3"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, bin, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return ServerTest::SpawnProgram(args, dir + "/stdout", dir + "/stderr");
 }
 
 // Runs the children to their end, killing those with a deadline when it comes; false when one is

@@ -134,21 +134,9 @@ int WaitExit(pid_t pid, std::chrono::milliseconds bound) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, int stderrFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
-    std::vector<char*> argv;
-    std::string bin = TUMBLOO_SERVER_BIN;
-    argv.push_back(bin.data());
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+pid_t Spawn(std::vector<std::string> args, int stdoutFd, int stderrFd) {
+    args.insert(args.begin(), TUMBLOO_SERVER_BIN);
+    return SpawnProgram(args, stdoutFd, stderrFd);
 }
 
 std::string ReadAll(const std::string& file) {
@@ -302,6 +290,36 @@ bool LoadClient::Submit(int64_t score, int* retries) {
         etag = body["etag"];
     }
     return false;
+}
+
+}  // namespace ServerTest
+
+namespace ServerTest {
+
+pid_t SpawnProgram(const std::vector<std::string>& argv, int stdoutFd, int stderrFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (argv.empty() || posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& stdoutFile,
+                   const std::string& stderrFile) {
+    int out = open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_t pid = out >= 0 && err >= 0 ? SpawnProgram(argv, out, err) : -1;
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+    return pid;
 }
 
 }  // namespace ServerTest

@@ -2,11 +2,14 @@
 // CTest starts, and a real server process.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app.h"
 
@@ -69,6 +72,12 @@ class ServerProcess {
     int port_ = 0;
     std::string logFile_;
 };
+
+// Starts `argv` (the program first) with its standard output and error on the given descriptors or
+// files (made anew); -1 when it cannot start.
+pid_t SpawnProgram(const std::vector<std::string>& argv, int stdoutFd, int stderrFd);
+pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& stdoutFile,
+                   const std::string& stderrFile);
 
 // Runs tumbloo-server with `args` to the end (bounded); returns the exit status and fills `output`
 // with standard output and standard error.
