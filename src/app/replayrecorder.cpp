@@ -313,7 +313,7 @@ void Recorder::Dispatching(Runtime& rt, const InputEvent& e) {
         // game as its own record.
         Object* hit = UiInput::HitTest(rt.scene, *e.canvas);
         if (hit && Ads::IsAdvertisement(*hit)) return;
-        if (Object* target = UiInput::PressTarget(rt.scene, *e.canvas)) handler = target->name;
+        if (Object* target = UiInput::PressTargetOf(hit)) handler = target->name;
     } else if (e.type == InputEvent::Type::PointerUp || e.type == InputEvent::Type::PointerMove) {
         Object* pressed = rt.ui.pressed();
         if (e.type == InputEvent::Type::PointerMove && !pressed) return;  // a hover changes nothing

@@ -18,6 +18,16 @@ bool Same(const T& a, const T& b) {
 }
 }  // namespace
 
+// Box2D times every step and island with gettimeofday for a profile (b2World::GetProfile) that
+// nothing here reads; that was a tenth of a step. These take the place of its timer: the library
+// calls it through its PLT, so the executable's definitions win. Where a build of the library
+// binds its own (-Bsymbolic), its timer simply stays.
+b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const {
+    return 0;
+}
+
 struct Body::Impl {
     PhysicsWorld* world = nullptr;
     b2Body* body = nullptr;

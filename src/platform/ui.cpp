@@ -177,7 +177,7 @@ void Walk(const Object& o, Vec2 p, Object*& hit) {
     if (!o.activeInHierarchy() || o.destroyPending()) return;
     if (auto* g = o.GetComponent<CanvasGroup>(); g && g->alpha <= 0) return;
     const bool inside = o.WorldRect().Contains(p);
-    if (IsRaycastTarget(o) && inside) hit = const_cast<Object*>(&o);
+    if (inside && IsRaycastTarget(o)) hit = const_cast<Object*>(&o);
     if (!inside && o.GetComponent<RectMask>()) return;
     for (Object* ch : o.Children())
         Walk(*ch, p, hit);
@@ -228,6 +228,10 @@ Object* UiInput::HitTest(const Scene& scene, Vec2 canvasPos) {
 
 Object* UiInput::PressTarget(const Scene& scene, Vec2 canvasPos) {
     return Handler(HitTest(scene, canvasPos));
+}
+
+Object* UiInput::PressTargetOf(Object* hit) {
+    return Handler(hit);
 }
 
 void UiInput::PointerDown(Scene& scene, Vec2 canvasPos) {

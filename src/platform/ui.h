@@ -185,6 +185,8 @@ class UiInput {
     // The control a press at `canvasPos` would go to (the hit object or its nearest parent with
     // pointer handlers), or null.
     static Object* PressTarget(const Scene& scene, Vec2 canvasPos);
+    // The same for an object already hit.
+    static Object* PressTargetOf(Object* hit);
     InputField* focusedField() const { return focused_.get(); }
 
     // How far (canvas units) a press moves before it becomes a drag.
