@@ -120,8 +120,11 @@ std::unique_ptr<b2World> CloneWorld(b2World& source) {
 }
 
 void StepBare(b2World& world) {
-    // The game's own step: 1/60 s, 12 velocity and 10 position iterations.
+    // The game's own step: 1/60 s, 12 velocity and 10 position iterations, on the engine as it
+    // comes (its profile timers running).
+    PhysicsWorld::UseBox2DTimers(true);
     world.Step(PhysicsWorld::kStep, 12, 10);
+    PhysicsWorld::UseBox2DTimers(false);
 }
 
 Board::Board(int ballsPerColumn, const char* what) {

@@ -2,7 +2,10 @@
 
 #include <box2d/box2d.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/runtime.h"
@@ -20,12 +23,33 @@ bool Same(const T& a, const T& b) {
 
 // Box2D times every step and island with gettimeofday for a profile (b2World::GetProfile) that
 // nothing here reads; that was a tenth of a step. These take the place of its timer: the library
-// calls it through its PLT, so the executable's definitions win. Where a build of the library
-// binds its own (-Bsymbolic), its timer simply stays.
-b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
-void b2Timer::Reset() {}
+// calls it through its PLT, so the executable's definitions win, and they reach the library's own
+// only when asked to. Where a build of the library binds its own (-Bsymbolic), its timer stays.
+namespace {
+std::atomic<bool> box2dTimers{false};
+template <class Fn>
+Fn LibraryTimer(const char* symbol) {
+    return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, symbol));
+}
+void LibraryReset(b2Timer* t) {
+    static const auto fn = LibraryTimer<void (*)(b2Timer*)>("_ZN7b2Timer5ResetEv");
+    if (fn) fn(t);
+}
+}  // namespace
+
+void PhysicsWorld::UseBox2DTimers(bool on) {
+    box2dTimers = on;
+}
+b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {
+    if (box2dTimers) LibraryReset(this);
+}
+void b2Timer::Reset() {
+    if (box2dTimers) LibraryReset(this);
+}
 float b2Timer::GetMilliseconds() const {
-    return 0;
+    if (!box2dTimers) return 0;
+    static const auto fn = LibraryTimer<float (*)(const b2Timer*)>("_ZNK7b2Timer15GetMillisecondsEv");
+    return fn ? fn(this) : 0;
 }
 
 struct Body::Impl {

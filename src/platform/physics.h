@@ -104,6 +104,9 @@ class PhysicsWorld {
 
     static constexpr float kStep = 1.0f / 60.0f;
     static constexpr float kUnitsPerMetre = 100.0f;
+    // Box2D's own profile timers, which the game goes without: the benchmarks turn them back on
+    // for the bare engine they compare against.
+    static void UseBox2DTimers(bool on);
 
     // Runs the fixed steps due for `dt` seconds, each followed by its callbacks.
     void Advance(float dt);
