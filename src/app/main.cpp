@@ -132,7 +132,9 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
         bot = std::make_unique<AutoPlayer>(
             session, cl.strategy == "random" ? AutoPlayer::Strategy::Random : AutoPlayer::Strategy::Greedy,
             so.seed);
-    auto last = SteadyClock::now();
+    // The first step is due at once: the loader shows without waiting a frame's time first.
+    auto last = SteadyClock::now() - std::chrono::duration_cast<SteadyClock::duration>(
+                                         std::chrono::duration<double>(Session::kFrame));
     bool reported = false, presented = false;
     double shotAt = 3.0;
     // Game time advances in fixed 1/60 s steps as the wall clock passes, vsync or not; only the

@@ -1,7 +1,10 @@
 #include "layout/animations.h"
+#include "layout/art.h"
 #include "layout/layout.h"
 #include "layout/plainart.h"
 #include "layout/services_layout.h"
+#include "layout/shop_layout.h"
+#include "layout/styles_layout.h"
 #include "layout/units.h"
 #include "layout/widgets.h"
 #include "services/bridgecontroller.h"
@@ -49,7 +52,31 @@ void BuildLoading() {
     img.fillMethod = FillMethod::Horizontal;
     img.fillAmount = 0;
     Object& loader = NewObject("GameLoader", &canvas);
-    loader.AddComponent<GameLoader>().loadingImg = &img;
+    GameLoader& gl = loader.AddComponent<GameLoader>();
+    gl.loadingImg = &img;
+    // Once the loader is on screen its wait makes the play screen's pictures, so the first play
+    // frame only uploads them.
+    RT().AddEndOfFrameHook(gl, [asked = false]() mutable {
+        if (asked || !RT().renderer()) return;
+        asked = true;
+        RT().PreparePictures(PlayScreenPictures());
+    });
+}
+
+std::vector<PictureToPrepare> PlayScreenPictures() {
+    const Art::Style style = StylesLayout::StoredStyle();
+    std::vector<PictureToPrepare> out = {
+        {Art::Background(style), {1080, 1920}}, {Art::Frame(), {1080, 1100}},
+        {Art::Column(style), kColumnSize},      {Art::TopBar(), {1080, 200}},
+        {Art::DealButton(), {420, 130}},        {Art::Diamond(), {64, 64}},
+        {ShopLayout::Icon("1f6d2"), {70, 70}},
+    };
+    const std::vector<SpriteRef> decorations = Art::Decorations(style);
+    for (size_t i = 0; i < decorations.size() && i < std::size(StylesLayout::kDecorationSlots); ++i) {
+        const float side = StylesLayout::kDecorationSlots[i].size;
+        out.push_back({decorations[i], {side, side}});
+    }
+    return out;
 }
 
 void BuildGamePlay() {

@@ -2,6 +2,8 @@
 // which control calls which operation.
 #pragma once
 
+#include <vector>
+
 #include "platform/runtime.h"
 
 namespace Layout {
@@ -29,6 +31,9 @@ Options& options();
 void RegisterScreens(Runtime& rt);
 void BuildLoading();
 void BuildGamePlay();
+// The play screen's costly pictures (drawn from SVGs and cairo, shared by every build), at the size
+// it draws them on opening: made while the loader waits. The small plain ones are left to the frame.
+std::vector<PictureToPrepare> PlayScreenPictures();
 // The objects that live for the whole run (created with whichever screen comes first).
 void EnsurePersistent();
 }  // namespace Layout

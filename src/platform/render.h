@@ -44,9 +44,18 @@ struct DrawList {
 // Walks the active objects in hierarchy order (later siblings on top).
 DrawList BuildDrawList(const Scene& scene, const CanvasView& view, const Gui* gui = nullptr);
 
+// A picture a coming frame will draw, at its size in canvas units.
+struct PictureToPrepare {
+    SpriteRef sprite;
+    Vec2 size;
+};
+
 class Renderer {
   public:
     virtual ~Renderer() = default;
+    // Starts making the pictures a coming screen will draw, off the frame thread, at `scale` window
+    // pixels per canvas unit; the frame that draws one still being made waits only for that one.
+    virtual void Prepare(const std::vector<PictureToPrepare>& /*pictures*/, float /*scale*/) {}
     virtual void Present(const DrawList& list) = 0;
     // Draws the list into an offscreen surface of the list's size and writes a PNG.
     virtual bool SavePng(const DrawList& list, const std::string& path, std::string* error) = 0;

@@ -270,6 +270,10 @@ DrawList Runtime::BuildFrame() {
     return BuildDrawList(scene, view(), &gui);
 }
 
+void Runtime::PreparePictures(const std::vector<PictureToPrepare>& pictures) {
+    if (renderer_) renderer_->Prepare(pictures, view().scale);
+}
+
 void Runtime::Frame(double dt) {
     Replay::Current().FrameStarting(*this);
     inFrame_ = true;

@@ -25,6 +25,19 @@ std::shared_ptr<const Pixels> Sprite::Rasterize(int width, int height) const {
     return cached_;
 }
 
+bool Sprite::HasRaster(int width, int height) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cached_ && cached_->width == std::max(1, width) && cached_->height == std::max(1, height);
+}
+
+void Sprite::DropRaster() const {
+    std::shared_ptr<const Pixels> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gone.swap(cached_);
+    }
+}
+
 SpriteRef MakeSprite(std::string name, Vec2 nativeSize, Sprite::Source source) {
     return std::make_shared<Sprite>(std::move(name), nativeSize, std::move(source));
 }

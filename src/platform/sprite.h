@@ -29,8 +29,14 @@ class Sprite {
     Vec2 nativeSize() const { return nativeSize_; }
     uint64_t id() const { return id_; }
 
-    // Cached per pixel size; thread-safe.
+    // Cached per pixel size; thread-safe. A call for the raster another thread is making waits
+    // for it instead of making it twice.
     std::shared_ptr<const Pixels> Rasterize(int width, int height) const;
+    // Whether the raster of that size is kept.
+    bool HasRaster(int width, int height) const;
+    // Lets the kept raster go (its pixels are in a texture now); the next Rasterize makes it
+    // again from the source, which draws the same pixels every time.
+    void DropRaster() const;
 
   private:
     std::string name_;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/deferred.h"
 
@@ -48,6 +49,30 @@ class ThreadWorker : public Worker {
     size_t inFlight_ = 0;
     bool busy_ = false, stop_ = false;
     std::thread thread_;
+};
+
+// A few threads for work nobody waits on directly (pictures made ahead of the frame that draws
+// them). Threads start with the first job; jobs not yet started when the pool goes are dropped,
+// the running ones finish.
+class WorkPool {
+  public:
+    explicit WorkPool(size_t threads);
+    ~WorkPool();
+    WorkPool(const WorkPool&) = delete;
+    WorkPool& operator=(const WorkPool&) = delete;
+
+    void Run(std::function<void()> job);
+    // Blocks until every job queued so far has finished (tests and tools; never the frame).
+    void WaitIdle();
+
+  private:
+    void Loop();
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::function<void()>> queue_;
+    size_t threads_, running_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> pool_;
 };
 
 // For tests: the work runs at once on the calling thread, its answer on the next Poll, so a test

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <numbers>
 
 namespace {
@@ -542,3 +543,106 @@ TEST_F(SdlRendererTest, AFrameDrawnOverThePreviousOneIsTheFrameDrawnAfresh) {
         EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
     }
 }
+
+namespace {
+
+// A picture that counts how often it is made; the first making can be held at a gate so a test
+// asks for it while it is still being made.
+struct Counted {
+    std::atomic<int> made{0};
+    std::promise<void> entered, open;
+    std::shared_future<void> opened = open.get_future().share();
+    bool gated = false;
+
+    SpriteRef Sprite() {
+        return MakeSprite("counted", {400, 300}, [this](int w, int h) {
+            if (made++ == 0 && gated) {
+                entered.set_value();
+                opened.wait();
+            }
+            Pixels p;
+            p.width = w;
+            p.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    p.argb.push_back(0xff000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8) << 8 | 0x40u);
+            return p;
+        });
+    }
+};
+
+// The picture at 40 x 30 pixels: 400 x 300 canvas units at the small list's scale.
+DrawList ListOf(const Sprite* sprite) {
+    DrawList list = SmallList();
+    list.commands.push_back(Quad(30, 50, 40, 30, Color::White(), sprite));
+    return list;
+}
+
+TEST_F(SdlRendererTest, APictureDrawnWhileItIsBeingMadeAheadWaitsForItAndComesOutTheSame) {
+    Counted counted;
+    counted.gated = true;
+    SpriteRef sprite = counted.Sprite();
+    renderer->Prepare({{sprite, {400, 300}}}, 0.1f);
+    counted.entered.get_future().wait();  // the pool holds the picture, half made
+    auto drawing = std::async(std::launch::async, [&] { return Render(ListOf(sprite.get())); });
+    counted.open.set_value();
+    const Pixels drawn = drawing.get();
+    renderer->WaitPrepared();
+    EXPECT_EQ(counted.made, 1) << "the frame made the picture again instead of waiting for it";
+
+    std::string error;
+    auto other = SdlRenderer::CreateSoftware(&error);
+    ASSERT_TRUE(other) << error;
+    Pixels fresh;
+    ASSERT_TRUE(other->RenderToPixels(ListOf(sprite.get()), &fresh, &error)) << error;
+    EXPECT_EQ(drawn.argb, fresh.argb);
+}
+
+TEST_F(SdlRendererTest, ARasterLetGoOnceUploadedIsMadeAgainOnlyForARendererWithoutItsTexture) {
+    Counted counted;
+    SpriteRef sprite = counted.Sprite();
+    const Pixels first = Render(ListOf(sprite.get()));
+    EXPECT_FALSE(sprite->HasRaster(40, 30)) << "kept as a raster beside its texture";
+    struct Step {
+        const char* what;
+        bool newRenderer;
+        int madeAfter;
+    } steps[] = {
+        {"the same renderer again", false, 1},
+        {"a second renderer", true, 2},
+        {"a third renderer", true, 3},
+    };
+    for (const Step& s : steps) {
+        std::string error;
+        std::unique_ptr<SdlRenderer> fresh;
+        if (s.newRenderer) {
+            fresh = SdlRenderer::CreateSoftware(&error);
+            ASSERT_TRUE(fresh) << error;
+        }
+        Pixels px;
+        ASSERT_TRUE((fresh ? *fresh : *renderer).RenderToPixels(ListOf(sprite.get()), &px, &error)) << error;
+        EXPECT_EQ(counted.made, s.madeAfter) << s.what;
+        EXPECT_EQ(px.argb, first.argb) << s.what;
+        EXPECT_FALSE(sprite->HasRaster(40, 30)) << s.what;
+    }
+}
+
+TEST_F(SdlRendererTest, PreparingMakesOnlyWhatHasNoTextureAndKeepsItUntilUploaded) {
+    Counted drawnBefore, ahead;
+    SpriteRef shown = drawnBefore.Sprite(), coming = ahead.Sprite();
+    Render(ListOf(shown.get()));
+    renderer->Prepare(
+        {{shown, {400, 300}}, {coming, {400, 300}}, {coming, {400, 300}}, {nullptr, {400, 300}}}, 0.1f);
+    renderer->WaitPrepared();
+    EXPECT_EQ(drawnBefore.made, 1) << "made again though its texture is there";
+    EXPECT_EQ(ahead.made, 1);
+    EXPECT_TRUE(coming->HasRaster(40, 30));
+    Render(ListOf(coming.get()));
+    EXPECT_EQ(ahead.made, 1) << "the frame did not use the picture made ahead";
+    EXPECT_FALSE(coming->HasRaster(40, 30));
+    renderer->Prepare({{coming, {400, 300}}}, 0.1f);
+    renderer->WaitPrepared();
+    EXPECT_EQ(ahead.made, 1) << "made again after its upload";
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <set>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -20,6 +21,7 @@
 
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/work.h"
 
 namespace {
 
@@ -145,6 +147,28 @@ struct Extent {
     bool mustBeWhole = false;
 };
 
+// Pictures being made ahead for a target (Prepare): a job finding its texture made meanwhile lets
+// its raster go, so a picture is never kept twice.
+class Wanted {
+  public:
+    void Add(const SpriteKey& key) {
+        std::lock_guard lock(mutex_);
+        keys_.insert(key);
+    }
+    void Erase(const SpriteKey& key) {
+        std::lock_guard lock(mutex_);
+        keys_.erase(key);
+    }
+    bool Contains(const SpriteKey& key) {
+        std::lock_guard lock(mutex_);
+        return keys_.count(key) != 0;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::set<SpriteKey> keys_;
+};
+
 // One SDL renderer with the textures that belong to it.
 struct Target {
     SDL_Renderer* renderer = nullptr;
@@ -152,6 +176,7 @@ struct Target {
     SDL_Texture* white = nullptr;    // plain rectangles go through the sprite path with this
     Lru<SpriteKey, TexRef> sprites;
     Lru<TextKey, TextTex> texts;
+    std::shared_ptr<Wanted> wanted = std::make_shared<Wanted>();
     // Software targets: the list the surface shows and where each of its commands drew, so the
     // next frame redraws only the region where the two lists differ.
     bool shown = false;
@@ -543,6 +568,9 @@ class Painter {
         SDL_UpdateTexture(tex, nullptr, px->argb.data(), px->width * 4);
         bool opaque =
             std::all_of(px->argb.begin(), px->argb.end(), [](uint32_t p) { return (p >> 24) == 0xff; });
+        // The texture holds the pixels now; another renderer (a screenshot) makes them again.
+        t_.wanted->Erase(key);
+        sprite.DropRaster();
         // Straight alpha, so plain blending (not premultiplied).
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
@@ -865,6 +893,17 @@ struct SdlRenderer::Impl {
     bool software = false;
     std::unique_ptr<Target> main;       // the window's renderer, or the software surface
     std::unique_ptr<Target> offscreen;  // window mode: screenshots
+    std::unique_ptr<WorkPool> pool;     // Prepare's; last, so it stops before the targets go
+
+    // Drawable pixels per window pixel (a high-DPI window has more).
+    float PixelRatio() const {
+        if (software || !main) return 1;
+        SDL_Window* w = SDL_RenderGetWindow(main->renderer);
+        int ww = 0, wh = 0, ow = 0, oh = 0;
+        if (w) SDL_GetWindowSize(w, &ww, &wh);
+        if (ww <= 0 || SDL_GetRendererOutputSize(main->renderer, &ow, &oh) != 0 || ow <= 0) return 1;
+        return static_cast<float>(ow) / static_cast<float>(ww);
+    }
 
     // The software surface for a list: the main one in software mode.
     Target* Offscreen(const DrawList& list, std::string* error, float pixelScale = 1) {
@@ -911,6 +950,47 @@ std::unique_ptr<SdlRenderer> SdlRenderer::CreateForWindow(SdlWindow& window, std
     impl->main->renderer = r;
     if (!impl->main->Init(error)) return nullptr;
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+void SdlRenderer::Prepare(const std::vector<PictureToPrepare>& pictures, float scale) {
+    Impl& m = *impl_;
+    if (!m.main) return;
+    struct Job {
+        SpriteRef sprite;
+        SpriteKey key;
+    };
+    std::vector<Job> jobs;
+    const float k = scale * m.PixelRatio();
+    for (const PictureToPrepare& p : pictures) {
+        if (!p.sprite || p.size.x <= 0 || p.size.y <= 0) continue;
+        // Sized as Paint sizes a command of that box.
+        const int w = std::clamp(static_cast<int>(std::lround(p.size.x * k)), 1, kMaxTexturePx);
+        const int h = std::clamp(static_cast<int>(std::lround(p.size.y * k)), 1, kMaxTexturePx);
+        const SpriteKey key{p.sprite->id(), w, h};
+        if (m.main->sprites.Contains(key) || p.sprite->HasRaster(w, h)) continue;
+        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == key; })) continue;
+        jobs.push_back({p.sprite, key});
+    }
+    if (jobs.empty()) return;
+    // The largest first: they take longest, and the frame waits for the last to finish.
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+        return std::get<1>(a.key) * std::get<2>(a.key) > std::get<1>(b.key) * std::get<2>(b.key);
+    });
+    if (!m.pool) m.pool = std::make_unique<WorkPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::shared_ptr<Wanted> wanted = m.main->wanted;
+    for (Job& j : jobs) {
+        wanted->Add(j.key);
+        m.pool->Run([wanted, j = std::move(j)] {
+            if (!wanted->Contains(j.key)) return;
+            j.sprite->Rasterize(std::get<1>(j.key), std::get<2>(j.key));
+            // Uploaded while this was being made: the texture has it.
+            if (!wanted->Contains(j.key)) j.sprite->DropRaster();
+        });
+    }
+}
+
+void SdlRenderer::WaitPrepared() {
+    if (impl_->pool) impl_->pool->WaitIdle();
 }
 
 void SdlRenderer::Present(const DrawList& list) {

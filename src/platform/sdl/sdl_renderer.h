@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/render.h"
 #include "platform/sprite.h"
@@ -30,6 +31,9 @@ class SdlRenderer : public Renderer {
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
+    void Prepare(const std::vector<PictureToPrepare>& pictures, float scale) override;
+    // Blocks until the pictures asked for so far are made (tests and tools; never the frame).
+    void WaitPrepared();
     void Present(const DrawList& list) override;
     bool SavePng(const DrawList& list, const std::string& path, std::string* error) override;
     bool Capture(const DrawList& list, Pixels* out, std::string* error) override {
