@@ -5,8 +5,12 @@
 
 #include "platform/runtime.h"
 
-AudioClip::AudioClip(std::string name, double durationSeconds, Render render)
-    : name_(std::move(name)), duration_(durationSeconds), render_(std::move(render)) {}
+AudioClip::AudioClip(std::string name, double durationSeconds, Render render,
+                     std::shared_ptr<const AudioStreamSource> stream)
+    : name_(std::move(name)),
+      duration_(durationSeconds),
+      render_(std::move(render)),
+      stream_(std::move(stream)) {}
 
 const std::vector<float>& AudioClip::Samples() const {
     std::call_once(once_, [this] {

@@ -1,9 +1,10 @@
 // A small deterministic synthesiser. Sounds are declared as plain data (a Recipe of voices and
 // note tracks plus effects) and rendered to 44.1 kHz stereo interleaved floats; the same recipe
-// always gives the same samples.
+// always gives the same samples, whole or streamed in pieces of any size.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,7 +111,15 @@ double Duration(const Recipe& recipe);
 // Interleaved stereo, 2 * round(Duration * kRate) floats, every sample in (-1, 1).
 std::vector<float> Render(const Recipe& recipe);
 
-// Knows its duration at once and renders on first use.
+// Clips longer than this (the music) are also streamed: the mixer renders them as they play
+// instead of holding them whole.
+constexpr double kStreamFrom = 2.0;
+
+// Render's samples in pieces as they are read, with bounded memory: a loop's start (where its
+// ring-out folds back) is kept once prepared, the rest is rendered as it is read.
+std::shared_ptr<const AudioStreamSource> MakeStream(const Recipe& recipe);
+
+// Knows its duration at once and renders on first use; a long one streams the same samples.
 AudioClipRef MakeClip(std::string name, const Recipe& recipe);
 
 }  // namespace Synth

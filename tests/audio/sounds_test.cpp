@@ -103,6 +103,34 @@ TEST(Sounds, LoopsRepeatSeamlessly) {
     }
 }
 
+// The game plays the music streamed, in the sound device's pieces: what it hears must be the
+// rendered track, on the first pass and on the next one after the seam.
+TEST(Sounds, MusicStreamsTheSamplesItRenders) {
+    for (const auto& [name, recipe] : Sounds::Music()) {
+        SCOPED_TRACE(name);
+        const auto clip = Sounds::Clip(name);
+        ASSERT_NE(clip->stream(), nullptr) << "the music is held whole";
+        const auto& whole = SamplesOf(name);
+        auto reader = clip->stream()->Open();
+        constexpr size_t kPiece = 1024;
+        std::vector<float> piece(2 * kPiece), heard;
+        heard.reserve(whole.size() + 2 * 5 * 44100);
+        while (heard.size() < whole.size() + 2 * 5 * 44100) {  // five seconds past the seam
+            size_t got = reader->Read(piece.data(), kPiece);
+            if (got == 0) {
+                reader->Rewind();
+                got = reader->Read(piece.data(), kPiece);
+                ASSERT_GT(got, 0u);
+            }
+            heard.insert(heard.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(2 * got));
+        }
+        size_t differ = 0;
+        for (size_t i = 0; i < heard.size(); ++i)
+            differ += heard[i] != whole[i % whole.size()];
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
 TEST(Sounds, LengthsSuitTheirUse) {
     for (const auto& [name, recipe] : Sounds::Effects()) {
         const double d = Synth::Duration(recipe);

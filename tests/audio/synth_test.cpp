@@ -65,6 +65,15 @@ Voice Tone(Wave w, float freq, float length) {
     return v;
 }
 
+Recipe Looped(float length, float tail, Voice v) {
+    Recipe r;
+    r.loop = true;
+    r.length = length;
+    r.tail = tail;
+    r.voices = {v};
+    return r;
+}
+
 TEST(Synth, SameRecipeGivesIdenticalSamplesForEveryWave) {
     for (Wave w : {Wave::Sine, Wave::Triangle, Wave::Square, Wave::Saw, Wave::Noise, Wave::Fm, Wave::Pluck}) {
         Recipe r;
@@ -189,14 +198,10 @@ TEST(Synth, EchoRepeatsTheSoundAfterItsDelay) {
 }
 
 TEST(Synth, LoopFoldsItsRingOutIntoItsStart) {
-    Recipe r;
-    r.loop = true;
-    r.length = 0.5f;
-    r.tail = 0.5f;
     Voice v = Tone(Wave::Sine, 300, 0.1f);
     v.start = 0.4f;
     v.env.release = 0.3f;  // gate ends with the loop; the release rings 0.3 s past it
-    r.voices = {v};
+    const Recipe r = Looped(0.5f, 0.5f, v);
     const auto s = Render(r);
     ASSERT_EQ(s.size(), 2u * kRate / 2);
     EXPECT_GT(Analysis::Peak(s, 0, 0.05), 0.1) << "the ring-out was cut instead of folded";
@@ -230,6 +235,103 @@ TEST(Synth, MakeClipKnowsItsLengthAndRendersLazily) {
                   return original;
               }()));
     EXPECT_TRUE(clip->rendered());
+}
+
+// Reads a stream to its end in pieces of `piece` frames.
+std::vector<float> ReadToEnd(AudioStream& stream, size_t piece) {
+    std::vector<float> all, buf(2 * piece);
+    for (;;) {
+        const size_t got = stream.Read(buf.data(), piece);
+        all.insert(all.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(2 * got));
+        if (got < piece) return all;
+    }
+}
+
+TEST(SynthStream, ReadsTheWholeRenderInPiecesOfAnySize) {
+    // Notes that start inside a piece and ring across many, twin oscillators, a swept filter,
+    // chords (their sums depend on order), echo and reverb state, and loops whose ring-out folds
+    // back once or several times.
+    Recipe oneShot;
+    Voice pluck = Tone(Wave::Pluck, 220, 0.15f);
+    pluck.start = 0.013f;
+    pluck.detune = 9;
+    Voice bell = Tone(Wave::Fm, 660, 0.1f);
+    bell.start = 0.05f;
+    bell.fmIndex = 2;
+    bell.filter = {FilterMode::LowPass, 3000, 400, 0.4f};
+    Voice hiss = Tone(Wave::Noise, 0, 0.05f);
+    hiss.start = 0.021f;
+    hiss.seed = 7;
+    oneShot.voices = {pluck, bell, hiss};
+    oneShot.echo = {.time = 0.03f, .feedback = 0.4f, .mix = 0.3f};
+    oneShot.reverb = {.mix = 0.3f};
+    oneShot.tail = 0.1f;
+
+    Recipe chords;
+    chords.tempo = 480;
+    Track t;
+    t.instrument = Tone(Wave::Saw, 0, 0);
+    t.instrument.detune = 5;
+    t.instrument.filter = {FilterMode::LowPass, 2500, 600, 0.2f};
+    t.notes = Notes("C4+E4+G4:1 r:0.5 D4+F4+A4+C5:1.5");
+    t.repeat = 2;
+    chords.tracks = {t};
+    chords.gain = 3;  // into the limiter
+
+    Voice late = Tone(Wave::Square, 300, 0.1f);
+    late.start = 0.25f;
+    late.env.release = 0.15f;
+    Recipe loop = Looped(0.3f, 0.2f, late);
+    loop.echo = {.time = 0.04f, .feedback = 0.5f, .mix = 0.3f};
+
+    Recipe shortLoop = loop;  // its ring-out is longer than the loop: it folds back twice
+    shortLoop.length = 0.1f;
+    shortLoop.tail = 0.25f;
+    shortLoop.voices[0].start = 0.05f;
+    shortLoop.reverb = {.mix = 0.4f};
+
+    Recipe empty;
+    empty.loop = true;
+
+    struct Case {
+        const char* name;
+        const Recipe& recipe;
+        bool readyAtOnce;
+    } cases[] = {
+        {"one-shot", oneShot, true}, {"chords", chords, true},
+        {"loop", loop, false},       {"loop shorter than its ring-out", shortLoop, false},
+        {"empty loop", empty, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> whole = Render(c.recipe);
+        const auto source = MakeStream(c.recipe);
+        EXPECT_EQ(source->prepared(), c.readyAtOnce) << c.name;
+        source->Prepare();
+        EXPECT_TRUE(source->prepared()) << c.name;
+        for (size_t piece : {1, 3, 64, 1000, 4096, 1 << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            auto reader = source->Open();
+            EXPECT_EQ(ReadToEnd(*reader, piece), whole);
+            float past[2];
+            EXPECT_EQ(reader->Read(past, 1), 0u) << "read past the end";
+            reader->Rewind();
+            EXPECT_EQ(ReadToEnd(*reader, piece), whole) << "after a rewind";
+        }
+    }
+}
+
+TEST(SynthStream, ReadsWithoutPrepareFirstAndClipsStreamOnlyWhenLong) {
+    const Recipe loop = Looped(0.2f, 0.1f, Tone(Wave::Triangle, 500, 0.19f));
+    auto reader = MakeStream(loop)->Open();
+    EXPECT_EQ(ReadToEnd(*reader, 512), Render(loop)) << "the first read prepares what it needs";
+
+    Recipe shortOne, longOne;
+    shortOne.voices = {Tone(Wave::Sine, 440, 0.5f)};
+    longOne.voices = {Tone(Wave::Sine, 440, static_cast<float>(kStreamFrom) + 0.5f)};
+    EXPECT_EQ(MakeClip("short", shortOne)->stream(), nullptr) << "a short clip is held whole";
+    auto clip = MakeClip("long", longOne);
+    ASSERT_NE(clip->stream(), nullptr);
+    EXPECT_EQ(ReadToEnd(*clip->stream()->Open(), 1024), clip->Samples());
 }
 
 }  // namespace

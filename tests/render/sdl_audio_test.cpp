@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 
 #include <cstdlib>
@@ -141,6 +142,99 @@ TEST(VoiceMixerTest, ALongClipStillBeingMadeWaitsSilentlyThenPlaysFromItsStart) 
     auto later = Mix(mixer, 512);
     EXPECT_NEAR(later[0], VoiceMixer::SoftClip(0.25f), 1e-6) << "it starts from its first sample";
     EXPECT_TRUE(mixer.IsPlaying(v));
+}
+
+// A streamed ramp: frame i is i / 1000 on both sides, `length` frames whatever its clip says.
+struct Ramp : AudioStream {
+    explicit Ramp(size_t length) : length(length) {}
+    size_t Read(float* out, size_t frames) override {
+        const size_t n = std::min(frames, length - pos);
+        for (size_t i = 0; i < n; ++i)
+            out[2 * i] = out[2 * i + 1] = float(pos + i) / 1000;
+        pos += n;
+        return n;
+    }
+    void Rewind() override { pos = 0; }
+    size_t length, pos = 0;
+};
+
+struct RampSource : AudioStreamSource {
+    explicit RampSource(size_t length, std::shared_future<void> gate = {}) : length(length), gate(gate) {}
+    void Prepare() const override {
+        if (gate.valid()) gate.wait();
+        ready = true;
+    }
+    bool prepared() const override { return ready; }
+    std::unique_ptr<AudioStream> Open() const override {
+        ++opened;
+        return std::make_unique<Ramp>(length);
+    }
+    size_t length;
+    std::shared_future<void> gate;
+    mutable std::atomic<bool> ready = false;
+    mutable std::atomic<int> opened = 0;
+};
+
+AudioClipRef Streamed(size_t clipFrames, std::shared_ptr<RampSource> source) {
+    return std::make_shared<AudioClip>("streamed", double(clipFrames) / AudioClip::kSampleRate, nullptr,
+                                       std::move(source));
+}
+
+TEST(VoiceMixer, PlaysAStreamedClipAsItIsRead) {
+    struct Case {
+        const char* name;
+        size_t clipFrames, streamFrames;
+        bool loop;
+        int mixFrames;
+        size_t sounding;  // frames of the ramp heard before silence; the rest of the mix is silent
+    } cases[] = {
+        {"a one-shot in pieces longer than a read", 3000, 3000, false, 2500, 2500},
+        {"a one-shot that ends", 700, 700, false, 1024, 700},
+        {"a loop wraps to its first frame", 300, 300, true, 2500, 2500},
+        {"a stream shorter than its clip ends with the stream", 900, 600, false, 1024, 600},
+        {"a loop shorter than its clip wraps where the stream ends", 900, 600, true, 1500, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<RampSource>(c.streamFrames);
+        source->Prepare();
+        VoiceMixer mixer;
+        const uint64_t v = mixer.Add(Streamed(c.clipFrames, source), c.loop, 0.5f, true);
+        const std::vector<float> out = Mix(mixer, c.mixFrames);
+        for (size_t i = 0; i < size_t(c.mixFrames); ++i) {
+            const float expected =
+                i < c.sounding ? VoiceMixer::SoftClip(0.5f * float(i % c.streamFrames) / 1000) : 0;
+            ASSERT_FLOAT_EQ(out[2 * i], expected) << "frame " << i;
+            ASSERT_FLOAT_EQ(out[2 * i + 1], expected) << "frame " << i;
+        }
+        EXPECT_EQ(mixer.IsPlaying(v), c.loop || c.sounding == size_t(c.mixFrames));
+    }
+}
+
+TEST(VoiceMixer, AStreamWaitsForItsPreparationAndASilentDeviceNeverOpensOne) {
+    std::promise<void> release;
+    auto source = std::make_shared<RampSource>(5000, release.get_future().share());
+    VoiceMixer mixer;
+    const uint64_t v = mixer.Add(Streamed(5000, source), true, 1, true);  // returns at once: no stall
+    EXPECT_EQ(source->opened, 1);
+    const auto early = Mix(mixer, 512);
+    EXPECT_TRUE(std::all_of(early.begin(), early.end(), [](float x) { return x == 0.0f; }));
+    EXPECT_TRUE(mixer.IsPlaying(v));
+    release.set_value();
+    source->Prepare();  // waits for the worker's
+    const auto later = Mix(mixer, 512);
+    EXPECT_FLOAT_EQ(later[0], 0) << "it starts from its first frame";
+    EXPECT_FLOAT_EQ(later[2 * 511], 0.511f);
+
+    auto unheard = std::make_shared<RampSource>(5000);
+    VoiceMixer silent;
+    const uint64_t timed = silent.Add(Streamed(5000, unheard), false, 1, false);
+    silent.Skip(0.05);
+    EXPECT_TRUE(silent.IsPlaying(timed));
+    silent.Skip(0.1);
+    EXPECT_FALSE(silent.IsPlaying(timed));
+    EXPECT_EQ(unheard->opened, 0);
+    EXPECT_FALSE(unheard->prepared()) << "a silent device prepared a stream";
 }
 
 TEST(SdlAudio, DummyDevicePlaysStopsAndLoops) {

@@ -13,30 +13,38 @@
 
 uint64_t VoiceMixer::Add(const AudioClipRef& clip, bool loop, float volume, bool withSamples) {
     const float* data = nullptr;
-    std::size_t frames = 0;
+    std::size_t frames =
+        clip
+            ? static_cast<std::size_t>(std::llround(std::max(0.0, clip->duration()) * AudioClip::kSampleRate))
+            : 0;
     bool waiting = false;
-    // A long clip not synthesised yet (music at start-up) must not stall the frame: it is made on a
-    // worker and the voice starts sounding when its samples exist.
-    if (clip && withSamples && !clip->rendered() && clip->duration() > 2.0) {
-        std::thread([clip] { clip->Samples(); }).detach();
-        waiting = true;
-        frames =
-            static_cast<std::size_t>(std::llround(std::max(0.0, clip->duration()) * AudioClip::kSampleRate));
-    } else if (clip) {
-        if (withSamples) {
+    std::unique_ptr<AudioStream> stream;
+    if (clip && withSamples) {
+        if (const AudioStreamSource* source = clip->stream()) {
+            // Rendered piece by piece as it plays; what must exist first is made on a worker.
+            stream = source->Open();
+            if (!source->prepared()) {
+                std::thread([clip] { clip->stream()->Prepare(); }).detach();
+                waiting = true;
+            }
+        } else if (!clip->rendered() && clip->duration() > 2.0) {
+            // A long clip not synthesised yet must not stall the frame: it is made on a worker and
+            // the voice starts sounding when its samples exist.
+            std::thread([clip] { clip->Samples(); }).detach();
+            waiting = true;
+        } else {
             // Synthesised here, on the caller's thread, never in the audio callback.
             const std::vector<float>& s = clip->Samples();
             data = s.data();
             frames = s.size() / 2;
-        } else {
-            frames = static_cast<std::size_t>(
-                std::llround(std::max(0.0, clip->duration()) * AudioClip::kSampleRate));
         }
     }
     std::lock_guard lock(mutex_);
     const uint64_t id = next_++;
     // An empty clip has nothing to play: the voice id is valid but already over.
-    if (frames > 0) voices_.push_back({id, clip, data, frames, 0, loop, std::max(0.0f, volume), waiting});
+    if (frames > 0)
+        voices_.push_back(
+            {id, clip, data, frames, 0, loop, std::max(0.0f, volume), waiting, std::move(stream)});
     return id;
 }
 
@@ -63,6 +71,36 @@ float VoiceMixer::SoftClip(float x) {
     return std::copysign(bent, x);
 }
 
+void VoiceMixer::Advance(Voice& v, float* out, std::size_t frames) {
+    if (!out && !v.stream) {  // nothing to read: only its place moves
+        v.pos = v.loop ? (v.pos + frames) % v.frames : v.pos + frames;
+        return;
+    }
+    std::size_t done = 0;
+    while (done < frames && v.pos < v.frames) {
+        std::size_t run = std::min(frames - done, v.frames - v.pos);
+        const float* src = v.data ? v.data + v.pos * 2 : nullptr;
+        if (v.stream) {
+            run = std::min(run, kPiece);
+            const std::size_t got = v.stream->Read(piece_.data(), run);
+            if (got < run) v.frames = v.pos + got;  // the stream ended sooner than its clip said
+            run = got;
+            src = piece_.data();
+        }
+        if (out && src) {
+            float* dst = out + done * 2;
+            for (std::size_t i = 0; i < run * 2; ++i)
+                dst[i] += src[i] * v.volume;
+        }
+        done += run;
+        v.pos += run;
+        if (v.pos >= v.frames && v.loop) {
+            v.pos = 0;
+            if (v.stream) v.stream->Rewind();
+        }
+    }
+}
+
 void VoiceMixer::Mix(float* out, int frames) {
     if (frames <= 0) return;
     const std::size_t n = static_cast<std::size_t>(frames);
@@ -70,25 +108,17 @@ void VoiceMixer::Mix(float* out, int frames) {
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_) {
         if (v.waiting) {
-            if (!v.clip->rendered()) continue;
-            const std::vector<float>& samples = v.clip->Samples();  // already made: returns at once
-            v.data = samples.data();
-            v.frames = samples.size() / 2;
+            if (v.stream) {
+                if (!v.clip->stream()->prepared()) continue;
+            } else {
+                if (!v.clip->rendered()) continue;
+                const std::vector<float>& samples = v.clip->Samples();  // already made: returns at once
+                v.data = samples.data();
+                v.frames = samples.size() / 2;
+            }
             v.waiting = false;
         }
-        std::size_t done = 0;
-        while (done < n && v.pos < v.frames) {
-            const std::size_t run = std::min(n - done, v.frames - v.pos);
-            if (v.data) {
-                const float* src = v.data + v.pos * 2;
-                float* dst = out + done * 2;
-                for (std::size_t i = 0; i < run * 2; ++i)
-                    dst[i] += src[i] * v.volume;
-            }
-            done += run;
-            v.pos += run;
-            if (v.pos >= v.frames && v.loop) v.pos = 0;
-        }
+        Advance(v, out, n);
     }
     std::erase_if(voices_, [](const Voice& v) { return v.pos >= v.frames; });
     for (std::size_t i = 0; i < n * 2; ++i)
@@ -100,7 +130,8 @@ void VoiceMixer::Skip(double seconds) {
     const auto step = static_cast<std::size_t>(std::llround(seconds * AudioClip::kSampleRate));
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_) {
-        v.pos = v.loop ? (v.pos + step) % v.frames : v.pos + step;
+        if (v.waiting && v.stream) continue;  // its reader cannot move before it is prepared
+        Advance(v, nullptr, step);
     }
     std::erase_if(voices_, [](const Voice& v) { return v.pos >= v.frames; });
 }

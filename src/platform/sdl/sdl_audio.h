@@ -30,16 +30,23 @@ class VoiceMixer {
     struct Voice {
         uint64_t id;
         AudioClipRef clip;  // keeps `data` alive
-        const float* data;  // interleaved stereo, or null when only timed
+        const float* data;  // interleaved stereo, or null when only timed or streamed
         std::size_t frames;
         std::size_t pos;
         bool loop;
         float volume;
-        bool waiting = false;  // its samples are still being synthesised: silent, not moving on
+        bool waiting;                         // its samples are still being made: silent, not moving on
+        std::unique_ptr<AudioStream> stream;  // a long clip, read as it plays
     };
+    static constexpr std::size_t kPiece = 1024;  // frames read from a stream at a time
+
+    // Moves the voice on by `frames`, adding its sound to `out` unless that is null.
+    void Advance(Voice& v, float* out, std::size_t frames);
+
     mutable std::mutex mutex_;
     std::vector<Voice> voices_;
     uint64_t next_ = 1;
+    std::vector<float> piece_ = std::vector<float>(2 * kPiece);  // made here, not in the callback
 };
 
 class SdlAudio : public AudioDevice {
