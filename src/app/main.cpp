@@ -1,4 +1,6 @@
 // The game executable: a window played with the mouse, or the headless script mode.
+#include <malloc.h>
+
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -209,6 +211,9 @@ int RunReplayWindow(const CommandLine& cl) {
 
 int main(int argc, char** argv) {
     auto started = SteadyClock::now();
+    // Pictures of a megabyte or so come and go at start-up (made, uploaded, let go): allocated apart,
+    // each gives its pages back when freed instead of staying in the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto cl = ParseCommandLine(args, &error);
