@@ -578,6 +578,14 @@ DrawList ListOf(const Sprite* sprite) {
     return list;
 }
 
+Pixels AsANewRendererDrawsIt(const DrawList& list) {
+    std::string error;
+    auto other = SdlRenderer::CreateSoftware(&error);
+    Pixels px;
+    EXPECT_TRUE(other && other->RenderToPixels(list, &px, &error)) << error;
+    return px;
+}
+
 TEST_F(SdlRendererTest, APictureDrawnWhileItIsBeingMadeAheadWaitsForItAndComesOutTheSame) {
     Counted counted;
     counted.gated = true;
@@ -590,12 +598,7 @@ TEST_F(SdlRendererTest, APictureDrawnWhileItIsBeingMadeAheadWaitsForItAndComesOu
     renderer->WaitPrepared();
     EXPECT_EQ(counted.made, 1) << "the frame made the picture again instead of waiting for it";
 
-    std::string error;
-    auto other = SdlRenderer::CreateSoftware(&error);
-    ASSERT_TRUE(other) << error;
-    Pixels fresh;
-    ASSERT_TRUE(other->RenderToPixels(ListOf(sprite.get()), &fresh, &error)) << error;
-    EXPECT_EQ(drawn.argb, fresh.argb);
+    EXPECT_EQ(drawn.argb, AsANewRendererDrawsIt(ListOf(sprite.get())).argb);
 }
 
 TEST_F(SdlRendererTest, ARasterLetGoOnceUploadedIsMadeAgainOnlyForARendererWithoutItsTexture) {
@@ -627,7 +630,7 @@ TEST_F(SdlRendererTest, ARasterLetGoOnceUploadedIsMadeAgainOnlyForARendererWitho
     }
 }
 
-TEST_F(SdlRendererTest, PreparingMakesOnlyWhatHasNoTextureAndKeepsItUntilUploaded) {
+TEST_F(SdlRendererTest, PreparingMakesOnlyWhatHasNoTextureAndTheNextFrameUploadsIt) {
     Counted drawnBefore, ahead;
     SpriteRef shown = drawnBefore.Sprite(), coming = ahead.Sprite();
     Render(ListOf(shown.get()));
@@ -637,12 +640,17 @@ TEST_F(SdlRendererTest, PreparingMakesOnlyWhatHasNoTextureAndKeepsItUntilUploade
     EXPECT_EQ(drawnBefore.made, 1) << "made again though its texture is there";
     EXPECT_EQ(ahead.made, 1);
     EXPECT_TRUE(coming->HasRaster(40, 30));
-    Render(ListOf(coming.get()));
-    EXPECT_EQ(ahead.made, 1) << "the frame did not use the picture made ahead";
+    // A frame that does not draw it yet uploads it: the one that does only draws.
+    const std::size_t textures = renderer->cachedSpriteTextures();
+    Render(SmallList());
+    EXPECT_EQ(renderer->cachedSpriteTextures(), textures + 1);
     EXPECT_FALSE(coming->HasRaster(40, 30));
+    const Pixels drawn = Render(ListOf(coming.get()));
+    EXPECT_EQ(ahead.made, 1) << "the frame did not use the picture made ahead";
     renderer->Prepare({{coming, {400, 300}}}, 0.1f);
     renderer->WaitPrepared();
     EXPECT_EQ(ahead.made, 1) << "made again after its upload";
+    EXPECT_EQ(drawn.argb, AsANewRendererDrawsIt(ListOf(coming.get())).argb);
 }
 
 }  // namespace

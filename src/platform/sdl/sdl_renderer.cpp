@@ -196,6 +196,28 @@ struct Target {
     Target(const Target&) = delete;
     Target& operator=(const Target&) = delete;
 
+    // The sprite's picture at the key's size as a texture of this target.
+    TexRef Upload(const Sprite& sprite, const SpriteKey& key) {
+        auto px = sprite.Rasterize(std::get<1>(key), std::get<2>(key));
+        if (!px || px->width <= 0 || px->height <= 0 ||
+            px->argb.size() < static_cast<std::size_t>(px->width) * static_cast<std::size_t>(px->height)) {
+            return {};
+        }
+        SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                             px->width, px->height);
+        if (!tex) return {};
+        SDL_UpdateTexture(tex, nullptr, px->argb.data(), px->width * 4);
+        bool opaque =
+            std::all_of(px->argb.begin(), px->argb.end(), [](uint32_t p) { return (p >> 24) == 0xff; });
+        // The texture holds the pixels now; another renderer (a screenshot) makes them again.
+        wanted->Erase(key);
+        sprite.DropRaster();
+        // Straight alpha, so plain blending (not premultiplied).
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        return sprites.Insert(key, {tex, px->width, px->height, opaque});
+    }
+
     bool Init(std::string* error) {
         white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
         if (!white) {
@@ -233,8 +255,10 @@ bool EnsureSoftwareTarget(std::unique_ptr<Target>& t, int w, int h, const SdlRen
     w = std::max(1, w);
     h = std::max(1, h);
     if (t && t->surface && t->surface->w == w && t->surface->h == h) return true;
+    std::shared_ptr<Wanted> wanted = t ? t->wanted : nullptr;  // pictures still being made for it
     t.reset();
     t = MakeSoftwareTarget(w, h, limits, error);
+    if (t && wanted) t->wanted = std::move(wanted);
     return t != nullptr;
 }
 
@@ -557,24 +581,7 @@ class Painter {
         ph = std::clamp(ph, 1, kMaxTexturePx);
         const SpriteKey key{sprite.id(), pw, ph};
         if (TexRef* hit = t_.sprites.Find(key)) return *hit;
-        auto px = sprite.Rasterize(pw, ph);
-        if (!px || px->width <= 0 || px->height <= 0 ||
-            px->argb.size() < static_cast<std::size_t>(px->width) * static_cast<std::size_t>(px->height)) {
-            return {};
-        }
-        SDL_Texture* tex =
-            SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px->width, px->height);
-        if (!tex) return {};
-        SDL_UpdateTexture(tex, nullptr, px->argb.data(), px->width * 4);
-        bool opaque =
-            std::all_of(px->argb.begin(), px->argb.end(), [](uint32_t p) { return (p >> 24) == 0xff; });
-        // The texture holds the pixels now; another renderer (a screenshot) makes them again.
-        t_.wanted->Erase(key);
-        sprite.DropRaster();
-        // Straight alpha, so plain blending (not premultiplied).
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        return t_.sprites.Insert(key, {tex, px->width, px->height, opaque});
+        return t_.Upload(sprite, key);
     }
 
     // How a sprite command is drawn.
@@ -893,7 +900,20 @@ struct SdlRenderer::Impl {
     bool software = false;
     std::unique_ptr<Target> main;       // the window's renderer, or the software surface
     std::unique_ptr<Target> offscreen;  // window mode: screenshots
-    std::unique_ptr<WorkPool> pool;     // Prepare's; last, so it stops before the targets go
+    // Prepare's pictures not uploaded yet: each frame uploads the ones made meanwhile, so the frame
+    // that first draws them finds their textures.
+    std::vector<std::pair<SpriteRef, SpriteKey>> preparing;
+    std::unique_ptr<WorkPool> pool;  // Prepare's; last, so it stops before the targets go
+
+    void UploadPrepared() {
+        std::erase_if(preparing, [this](const std::pair<SpriteRef, SpriteKey>& p) {
+            const auto& [sprite, key] = p;
+            if (main->sprites.Contains(key)) return true;
+            if (!sprite->HasRaster(std::get<1>(key), std::get<2>(key))) return !main->wanted->Contains(key);
+            main->Upload(*sprite, key);
+            return true;
+        });
+    }
 
     // Drawable pixels per window pixel (a high-DPI window has more).
     float PixelRatio() const {
@@ -912,6 +932,7 @@ struct SdlRenderer::Impl {
         const int w = static_cast<int>(std::lround(static_cast<float>(list.view.screenW) * pixelScale));
         const int h = static_cast<int>(std::lround(static_cast<float>(list.view.screenH) * pixelScale));
         if (!EnsureSoftwareTarget(slot, w, h, limits, error)) return nullptr;
+        if (software) UploadPrepared();
         Painter(*slot, fonts, list, slot->surface->w, slot->surface->h).Paint();
         return slot.get();
     }
@@ -980,6 +1001,7 @@ void SdlRenderer::Prepare(const std::vector<PictureToPrepare>& pictures, float s
     std::shared_ptr<Wanted> wanted = m.main->wanted;
     for (Job& j : jobs) {
         wanted->Add(j.key);
+        m.preparing.emplace_back(j.sprite, j.key);
         m.pool->Run([wanted, j = std::move(j)] {
             if (!wanted->Contains(j.key)) return;
             j.sprite->Rasterize(std::get<1>(j.key), std::get<2>(j.key));
@@ -998,6 +1020,7 @@ void SdlRenderer::Present(const DrawList& list) {
         impl_->Offscreen(list, nullptr);
         return;
     }
+    impl_->UploadPrepared();
     Target& t = *impl_->main;
     int w = list.view.screenW, h = list.view.screenH;
     // High DPI: the drawable can be larger than the window's logical size.
