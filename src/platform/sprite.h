@@ -18,7 +18,8 @@ struct Pixels {
     std::vector<uint32_t> argb;
 };
 
-class Sprite {
+// Shared (MakeSprite): a renderer can tell when the last user let it go.
+class Sprite : public std::enable_shared_from_this<Sprite> {
   public:
     // Draws the picture into a width x height pixel buffer.
     using Source = std::function<Pixels(int width, int height)>;

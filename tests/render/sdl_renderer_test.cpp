@@ -653,4 +653,18 @@ TEST_F(SdlRendererTest, PreparingMakesOnlyWhatHasNoTextureAndTheNextFrameUploads
     EXPECT_EQ(drawn.argb, AsANewRendererDrawsIt(ListOf(coming.get())).argb);
 }
 
+TEST_F(SdlRendererTest, APicturesTextureGoesWithThePictureAndAPictureStillHeldKeepsIt) {
+    Counted kept, dropped;
+    SpriteRef stays = kept.Sprite(), goes = dropped.Sprite();
+    DrawList both = ListOf(stays.get());
+    both.commands.push_back(Quad(10, 100, 40, 30, Color::White(), goes.get()));
+    Render(both);
+    EXPECT_EQ(renderer->cachedSpriteTextures(), 2u);
+    goes.reset();  // the screen that showed it is gone
+    const Pixels px = Render(ListOf(stays.get()));
+    EXPECT_EQ(renderer->cachedSpriteTextures(), 1u);
+    EXPECT_EQ(kept.made, 1) << "the picture still held lost its texture";
+    EXPECT_EQ(px.argb, AsANewRendererDrawsIt(ListOf(stays.get())).argb);
+}
+
 }  // namespace

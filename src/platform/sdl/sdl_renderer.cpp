@@ -39,6 +39,9 @@ struct TexRef {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
     bool opaque = false;  // every pixel fully opaque: drawn without blending
+    // A picture's texture goes with the picture (a screen's own, when the screen goes).
+    std::weak_ptr<const Sprite> picture;
+    bool shared = false;  // picture is set
 };
 struct TextTex {
     TexRef fill;     // only its size is used: the glyphs without the outline
@@ -87,6 +90,18 @@ class Lru {
     }
     std::size_t size() const { return order_.size(); }
     bool Contains(const Key& key) const { return index_.count(key) != 0; }
+    template <class Pred>
+    void EraseIf(Pred gone) {
+        for (auto it = order_.begin(); it != order_.end();) {
+            if (!gone(it->second)) {
+                ++it;
+                continue;
+            }
+            Release(it->second);
+            index_.erase(it->first);
+            it = order_.erase(it);
+        }
+    }
 
   private:
     std::size_t capacity_;
@@ -215,7 +230,9 @@ struct Target {
         // Straight alpha, so plain blending (not premultiplied).
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        return sprites.Insert(key, {tex, px->width, px->height, opaque});
+        std::weak_ptr<const Sprite> picture = sprite.weak_from_this();
+        const bool shared = !picture.expired();
+        return sprites.Insert(key, {tex, px->width, px->height, opaque, std::move(picture), shared});
     }
 
     bool Init(std::string* error) {
@@ -335,6 +352,7 @@ class Painter {
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(r_, &outW, &outH);
         const SDL_Rect everything{0, 0, outW, outH};
+        t_.sprites.EraseIf([](const TexRef& t) { return t.shared && t.picture.expired(); });
         RasterizeMissing();
 
         // A software surface keeps its pixels between frames: only where this list differs from
@@ -603,7 +621,7 @@ class Painter {
         p.full = Box(cmd.x, cmd.y, cmd.w, cmd.h);
         p.tex = cmd.sprite ? SpriteTexture(*cmd.sprite, static_cast<int>(std::lround(p.full.w)),
                                            static_cast<int>(std::lround(p.full.h)))
-                           : TexRef{t_.white, 1, 1};
+                           : TexRef{t_.white, 1, 1, false, {}, false};
         if (!p.tex.tex) return p;
         if (cmd.fill == FillMethod::Radial360 && p.amount < 1) {
             p.radial = true;
@@ -758,7 +776,7 @@ class Painter {
         TextTex tt;
         tt.fill.w = picture->fillW;
         tt.fill.h = picture->fillH;
-        tt.outline = {tex, p.width, p.height};
+        tt.outline = {tex, p.width, p.height, false, {}, false};
         tt.offset = picture->offset;
         return &t_.texts.Insert(key, tt);
     }
