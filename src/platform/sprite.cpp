@@ -30,12 +30,11 @@ bool Sprite::HasRaster(int width, int height) const {
     return cached_ && cached_->width == std::max(1, width) && cached_->height == std::max(1, height);
 }
 
-void Sprite::DropRaster() const {
+std::shared_ptr<const Pixels> Sprite::DropRaster() const {
     std::shared_ptr<const Pixels> gone;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        gone.swap(cached_);
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone.swap(cached_);
+    return gone;
 }
 
 SpriteRef MakeSprite(std::string name, Vec2 nativeSize, Sprite::Source source) {

@@ -36,8 +36,9 @@ class Sprite : public std::enable_shared_from_this<Sprite> {
     // Whether the raster of that size is kept.
     bool HasRaster(int width, int height) const;
     // Lets the kept raster go (its pixels are in a texture now); the next Rasterize makes it
-    // again from the source, which draws the same pixels every time.
-    void DropRaster() const;
+    // again from the source, which draws the same pixels every time. Returns it, so the caller
+    // chooses where its memory goes back.
+    std::shared_ptr<const Pixels> DropRaster() const;
 
   private:
     std::string name_;

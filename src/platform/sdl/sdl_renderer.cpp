@@ -184,6 +184,19 @@ class Wanted {
     std::set<SpriteKey> keys_;
 };
 
+// A large raster's memory goes back to the system by unmapping it, which on a machine of many
+// cores interrupts every core the process ran on and waits for them (a TLB shootdown): a few
+// milliseconds over a first frame's pictures. A worker does it, not the frame.
+void ReleaseLater(std::shared_ptr<const Pixels> kept, std::shared_ptr<const Pixels> used) {
+    constexpr std::size_t kLarge = 64 * 1024;  // pixels: 256 KiB, well over malloc's mmap threshold
+    if (!used || used->argb.size() < kLarge) return;
+    static WorkPool releaser(1);
+    releaser.Run([kept = std::move(kept), used = std::move(used)]() mutable {
+        kept.reset();
+        used.reset();
+    });
+}
+
 // One SDL renderer with the textures that belong to it.
 struct Target {
     SDL_Renderer* renderer = nullptr;
@@ -226,13 +239,15 @@ struct Target {
             std::all_of(px->argb.begin(), px->argb.end(), [](uint32_t p) { return (p >> 24) == 0xff; });
         // The texture holds the pixels now; another renderer (a screenshot) makes them again.
         wanted->Erase(key);
-        sprite.DropRaster();
         // Straight alpha, so plain blending (not premultiplied).
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
         std::weak_ptr<const Sprite> picture = sprite.weak_from_this();
         const bool shared = !picture.expired();
-        return sprites.Insert(key, {tex, px->width, px->height, opaque, std::move(picture), shared});
+        TexRef uploaded =
+            sprites.Insert(key, {tex, px->width, px->height, opaque, std::move(picture), shared});
+        ReleaseLater(sprite.DropRaster(), std::move(px));
+        return uploaded;
     }
 
     bool Init(std::string* error) {
