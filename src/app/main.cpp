@@ -26,6 +26,15 @@
 namespace {
 using SteadyClock = std::chrono::steady_clock;
 
+double MsSince(SteadyClock::time_point started) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
+}
+
+// A start-up figure the benchmarks read: flushed at once, a timer may be waiting on it.
+void PrintStartup(const char* frame, SteadyClock::time_point started) {
+    std::cout << "first " << frame << " after " << MsSince(started) << " ms" << std::endl;
+}
+
 int RunHeadless(const CommandLine& cl, SteadyClock::time_point started, Services& services) {
     SessionOptions so;
     so.services = &services;
@@ -82,9 +91,7 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started, Services
         while (session.rt().screens.current() != "GamePlay")
             session.Frame();
         session.Frame();
-        double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
-        std::cout << "first GamePlay frame after " << ms << " ms"
-                  << std::endl;  // at once: a timer may be waiting
+        PrintStartup("GamePlay frame", started);
         return 0;
     }
     if (!runner.Run(lines, first, &err)) {
@@ -110,9 +117,7 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
         return 1;
     }
     if (std::getenv("TUMBLOO_STARTUP_TRACE"))
-        std::cerr << "window open after "
-                  << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count()
-                  << " ms\n";
+        std::cerr << "window open after " << MsSince(started) << " ms\n";
     SessionOptions so;
     so.services = &services;
     so.dataDir = cl.dataDir;
@@ -165,20 +170,16 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
         }
         if (std::getenv("TUMBLOO_STARTUP_TRACE") && rt.time.frameCount < 30)
             std::cerr << "frame " << rt.time.frameCount << " " << rt.screens.current() << " at "
-                      << std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count()
-                      << " ms\n";
+                      << MsSince(started) << " ms\n";
         if (cl.exitAfterFirstFrame && !presented) {
             // The first frame the player sees (the loader's): the whole process's start-up ends here.
             presented = true;
-            double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
-            std::cout << "first frame after " << ms << " ms" << std::endl;
+            PrintStartup("frame", started);
         }
         if (!reported && rt.screens.current() == "GamePlay") {
             reported = true;
             if (cl.exitAfterFirstFrame) {
-                double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
-                std::cout << "first GamePlay frame after " << ms << " ms"
-                          << std::endl;  // at once: a timer may be waiting
+                PrintStartup("GamePlay frame", started);
                 return 0;
             }
         }

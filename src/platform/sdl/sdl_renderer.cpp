@@ -110,6 +110,12 @@ class Lru {
 };
 
 using SpriteKey = std::tuple<uint64_t, int, int>;
+// The texture of a picture drawn in a box of `w` x `h` output pixels: the same key whoever asks
+// (a frame drawing it, the frame's side-by-side rasterising, a screen's pictures made ahead).
+SpriteKey KeyFor(const Sprite& sprite, float w, float h) {
+    return {sprite.id(), std::clamp(static_cast<int>(std::lround(w)), 1, kMaxTexturePx),
+            std::clamp(static_cast<int>(std::lround(h)), 1, kMaxTexturePx)};
+}
 // font, px, outline, text, align, fill colour, outline colour (0xRRGGBB)
 using TextKey = std::tuple<std::string, int, int, std::string, int, uint32_t, uint32_t>;
 
@@ -445,18 +451,16 @@ class Painter {
     void RasterizeMissing() {
         struct Job {
             const Sprite* sprite;
-            int w, h;
+            SpriteKey key;
         };
         std::vector<Job> jobs;
         for (const DrawCommand& c : list_.commands) {
             if (c.kind != DrawCommand::Kind::Sprite || !c.sprite || c.w <= 0 || c.h <= 0) continue;
             const SDL_FRect full = Box(c.x, c.y, c.w, c.h);
-            const int w = std::clamp(static_cast<int>(std::lround(full.w)), 1, kMaxTexturePx);
-            const int h = std::clamp(static_cast<int>(std::lround(full.h)), 1, kMaxTexturePx);
-            if (t_.sprites.Contains({c.sprite->id(), w, h})) continue;
-            if (std::none_of(jobs.begin(), jobs.end(),
-                             [&](const Job& j) { return j.sprite == c.sprite && j.w == w && j.h == h; }))
-                jobs.push_back({c.sprite, w, h});
+            const SpriteKey key = KeyFor(*c.sprite, full.w, full.h);
+            if (t_.sprites.Contains(key)) continue;
+            if (std::none_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == key; }))
+                jobs.push_back({c.sprite, key});
         }
         if (jobs.size() < 2) return;
         const std::size_t threads =
@@ -464,7 +468,8 @@ class Painter {
         std::atomic<std::size_t> next{0};
         auto work = [&] {
             for (std::size_t i; (i = next++) < jobs.size();)
-                jobs[i].sprite->Rasterize(jobs[i].w, jobs[i].h);  // kept by the sprite
+                jobs[i].sprite->Rasterize(std::get<1>(jobs[i].key),
+                                          std::get<2>(jobs[i].key));  // kept by the sprite
         };
         std::vector<std::thread> pool;
         for (std::size_t i = 1; i < threads; ++i)
@@ -604,15 +609,12 @@ class Painter {
         if (box.x > canvas.x + 0.5f || box.y > canvas.y + 0.5f ||
             box.x + box.w < canvas.x + canvas.w - 0.5f || box.y + box.h < canvas.y + canvas.h - 0.5f)
             return false;
-        TexRef tex = SpriteTexture(*c.sprite, static_cast<int>(std::lround(box.w)),
-                                   static_cast<int>(std::lround(box.h)));
+        TexRef tex = SpriteTexture(*c.sprite, box.w, box.h);
         return tex.tex && tex.opaque;
     }
 
-    TexRef SpriteTexture(const Sprite& sprite, int pw, int ph) {
-        pw = std::clamp(pw, 1, kMaxTexturePx);
-        ph = std::clamp(ph, 1, kMaxTexturePx);
-        const SpriteKey key{sprite.id(), pw, ph};
+    TexRef SpriteTexture(const Sprite& sprite, float w, float h) {
+        const SpriteKey key = KeyFor(sprite, w, h);
         if (TexRef* hit = t_.sprites.Find(key)) return *hit;
         return t_.Upload(sprite, key);
     }
@@ -634,8 +636,7 @@ class Painter {
         p.amount = cmd.fill == FillMethod::None ? 1.0f : Clamp01(cmd.fillAmount);
         if (p.amount <= 0) return p;
         p.full = Box(cmd.x, cmd.y, cmd.w, cmd.h);
-        p.tex = cmd.sprite ? SpriteTexture(*cmd.sprite, static_cast<int>(std::lround(p.full.w)),
-                                           static_cast<int>(std::lround(p.full.h)))
+        p.tex = cmd.sprite ? SpriteTexture(*cmd.sprite, p.full.w, p.full.h)
                            : TexRef{t_.white, 1, 1, false, {}, false};
         if (!p.tex.tex) return p;
         if (cmd.fill == FillMethod::Radial360 && p.amount < 1) {
@@ -1017,11 +1018,9 @@ void SdlRenderer::Prepare(const std::vector<PictureToPrepare>& pictures, float s
     const float k = scale * m.PixelRatio();
     for (const PictureToPrepare& p : pictures) {
         if (!p.sprite || p.size.x <= 0 || p.size.y <= 0) continue;
-        // Sized as Paint sizes a command of that box.
-        const int w = std::clamp(static_cast<int>(std::lround(p.size.x * k)), 1, kMaxTexturePx);
-        const int h = std::clamp(static_cast<int>(std::lround(p.size.y * k)), 1, kMaxTexturePx);
-        const SpriteKey key{p.sprite->id(), w, h};
-        if (m.main->sprites.Contains(key) || p.sprite->HasRaster(w, h)) continue;
+        const SpriteKey key = KeyFor(*p.sprite, p.size.x * k, p.size.y * k);
+        if (m.main->sprites.Contains(key) || p.sprite->HasRaster(std::get<1>(key), std::get<2>(key)))
+            continue;
         if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == key; })) continue;
         jobs.push_back({p.sprite, key});
     }
