@@ -1,5 +1,6 @@
 // libFuzzer target for the request handlers. An input is "METHOD PATH", header lines, a blank line
-// and the body; "$TOKEN" in a header stands for a signed-in player's token. Beyond not crashing, every
+// and the body; "$TOKEN" in a header stands for a signed-in player's token, "$UID" in the body for its
+// identity. Beyond not crashing, every
 // answer must be a real status with a JSON body, and a refused request must leave the list as it was.
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +13,7 @@ namespace {
 struct Harness {
     std::filesystem::path dir;
     std::unique_ptr<Server::App> app;
-    std::string token;
+    std::string token, uid;
 
     Harness() {
         dir = std::filesystem::temp_directory_path() / ("tumbloo-fuzz-" + std::to_string(getpid()));
@@ -31,13 +32,15 @@ struct Harness {
         Server::HttpRequest signIn;
         signIn.method = "POST";
         signIn.path = "/auth/anonymous";
-        token = nlohmann::json::parse(app->Handle(signIn).body)["token"];
+        auto who = nlohmann::json::parse(app->Handle(signIn).body);
+        token = who["token"];
+        uid = who["uid"];
         app->store().AddSocialAccount("Ann", "");
     }
     ~Harness() { std::filesystem::remove_all(dir); }
 };
 
-Server::HttpRequest Parse(const std::string& input, const std::string& token) {
+Server::HttpRequest Parse(const std::string& input, const std::string& token, const std::string& uid) {
     Server::HttpRequest r;
     r.remoteAddr = "127.0.0.1";
     size_t end = input.find('\n');
@@ -61,6 +64,7 @@ Server::HttpRequest Parse(const std::string& input, const std::string& token) {
         r.headers[name] = value;
     }
     r.body = input.substr(std::min(at, input.size()));
+    if (auto u = r.body.find("$UID"); u != std::string::npos) r.body.replace(u, 4, uid);
     return r;
 }
 
@@ -68,7 +72,7 @@ Server::HttpRequest Parse(const std::string& input, const std::string& token) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Harness harness;
-    auto request = Parse(std::string(reinterpret_cast<const char*>(data), size), harness.token);
+    auto request = Parse(std::string(reinterpret_cast<const char*>(data), size), harness.token, harness.uid);
     auto before = harness.app->store().Get("LeaderBoard");
     auto answer = harness.app->Handle(request);
     if (answer.status < 200 || answer.status > 599) std::abort();

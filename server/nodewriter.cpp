@@ -158,6 +158,12 @@ size_t NodeWriter::Waiting(const std::string& node) {
     return use.state->turns.size();
 }
 
+size_t NodeWriter::Queued(const std::string& node) {
+    Use use(*this, node);
+    std::lock_guard lock(use.state->mutex);
+    return use.state->queued.size();
+}
+
 void NodeWriter::Moved(State& state) {
     if (!state.turns.empty()) state.turns.front()->wake.notify_one();
 }
@@ -181,22 +187,84 @@ NodeWriter::Outcome NodeWriter::Write(const std::string& node, const std::string
     Moved(state);
     auto pending = std::make_shared<Pending>();
     state.pending.push_back(pending);
-    while (pending->result == Pending::Result::Waiting) {
+    if (auto newer = AwaitCommit(state, lock, node, *pending, true)) return Stale{newer};
+    return Written{mine};
+}
+
+NodeWriter::Outcome NodeWriter::Apply(const std::string& node, const InPlace& change) {
+    Use use(*this, node);
+    State& state = *use.state;
+    std::unique_lock lock(state.mutex);
+    QueuedChange me;
+    me.change = &change;
+    state.queued.push_back(&me);
+    // Leaving by an exception before being applied (the node could not be read): out of the queue,
+    // and the others are woken to try for themselves.
+    struct Unqueue {
+        State& state;
+        QueuedChange& me;
+        ~Unqueue() {
+            if (me.done) return;
+            std::erase(state.queued, &me);
+            state.decided.notify_all();
+        }
+    } unqueue{state, me};
+    while (!me.done) {
         if (!state.committing)
+            ApplyQueued(state, node);
+        else
+            state.decided.wait(lock);
+    }
+    if (auto* refusal = std::get_if<Refusal>(&me.result)) return *refusal;
+    if (me.commit)
+        if (auto newer = AwaitCommit(state, lock, node, *me.commit, true)) return Stale{newer};
+    if (std::get<Applied>(me.result) == Applied::Changed) return Written{me.version};
+    return Kept{me.version};
+}
+
+void NodeWriter::ApplyQueued(State& state, const std::string& node) {
+    if (!state.head) Refresh(state, node);
+    std::vector<QueuedChange*> batch;
+    batch.swap(state.queued);
+    nlohmann::json work = state.head->value;
+    bool changed = false;
+    for (QueuedChange* q : batch) {
+        q->result = (*q->change)(work);
+        changed |=
+            std::holds_alternative<Applied>(q->result) && std::get<Applied>(q->result) == Applied::Changed;
+    }
+    if (changed) {
+        state.head = MakeNodeVersion(std::move(work), state.head->number + 1);
+        Moved(state);
+        state.pending.push_back(std::make_shared<Pending>());
+    }
+    std::shared_ptr<Pending> commit = state.pending.empty() ? nullptr : state.pending.back();
+    for (QueuedChange* q : batch) {
+        q->version = state.head;
+        q->commit = commit;
+        q->done = true;
+    }
+    state.decided.notify_all();
+}
+
+NodeVersionPtr NodeWriter::AwaitCommit(State& state, std::unique_lock<std::mutex>& lock,
+                                       const std::string& node, const Pending& pending, bool commit) {
+    while (pending.result == Pending::Result::Waiting) {
+        if (commit && !state.committing)
             CommitBatch(state, lock, node);
         else
             state.decided.wait(lock);
     }
-    switch (pending->result) {
+    switch (pending.result) {
         case Pending::Result::Durable:
-            return Written{mine};
+            return nullptr;
         case Pending::Result::Conflict:
             // Another server wrote first: this write never happened; the writer starts again from
             // what the database holds.
             if (!state.head) Refresh(state, node);
-            return Stale{state.head};
+            return state.head;
         default:
-            throw StoreError(pending->error);
+            throw StoreError(pending.error);
     }
 }
 

@@ -75,15 +75,32 @@ class NodeWriter {
     struct Stale {
         NodeVersionPtr current;  // the newest version, for the 412
     };
-    using Outcome = std::variant<Written, Stale, Refusal>;
+    struct Kept {
+        NodeVersionPtr version;  // the version an in-place change found nothing to do on, now in the database
+    };
+    using Outcome = std::variant<Written, Stale, Refusal, Kept>;
     // `change` gets the newest version and returns the node's next value, or why not. Throws
     // StoreError when the database fails.
     using Change = std::function<std::variant<nlohmann::json, Refusal>(const NodeVersion& current)>;
     Outcome Write(const std::string& node, const std::string& ifMatch, const std::string& writer,
                   const Change& change);
 
+    // What an in-place change did to the value it was given.
+    enum class Applied { Changed, Unchanged };
+    // Changes `value`, the node's newest value, in place; leaves it exactly as it was when it changes
+    // nothing or refuses. Must not throw.
+    using InPlace = std::function<std::variant<Applied, Refusal>(nlohmann::json& value)>;
+    // A change needing no If-Match, applied together with every other such change that comes while
+    // a commit is under way: one version and one commit for them all, so the writers of a busy node
+    // neither wait for each other's round trips nor each copy the node. Written (Kept when it changed
+    // nothing) once the version it was applied in (or found) is in the database; Stale when another
+    // server wrote first and nothing happened (call again). Throws StoreError when the database fails.
+    Outcome Apply(const std::string& node, const InPlace& change);
+
     // Stale writers of `node` waiting for their turn.
     size_t Waiting(const std::string& node);
+    // In-place changes of `node` waiting to be applied.
+    size_t Queued(const std::string& node);
 
   private:
     struct Pending {
@@ -93,6 +110,13 @@ class NodeWriter {
     struct Turn {
         std::condition_variable wake;
     };
+    struct QueuedChange {  // an in-place change waiting to be applied
+        const InPlace* change = nullptr;
+        bool done = false;
+        std::variant<Applied, Refusal> result = Applied::Unchanged;
+        NodeVersionPtr version;           // the version it was applied in or found
+        std::shared_ptr<Pending> commit;  // that version's commit; null when it was in the database
+    };
     struct State {
         std::mutex mutex;
         std::condition_variable decided;
@@ -100,7 +124,8 @@ class NodeWriter {
         NodeVersionPtr head;       // committed plus the writes waiting for their transaction
         std::deque<std::shared_ptr<Pending>> pending;  // in version order
         bool committing = false;
-        std::deque<Turn*> turns;  // stale writers waiting to be answered, oldest first
+        std::deque<Turn*> turns;            // stale writers waiting to be answered, oldest first
+        std::vector<QueuedChange*> queued;  // in-place changes in the order they came
         std::chrono::steady_clock::time_point answeredAt;  // by the server's clock
         int64_t answeredVersion = -1;                      // the head the last of them was told
         std::string answeredWriter;                        // and who that was
@@ -116,7 +141,14 @@ class NodeWriter {
     NodeVersionPtr AwaitTurn(State& state, std::unique_lock<std::mutex>& lock, const std::string& node,
                              const std::string& ifMatch, const std::string& writer);
     void Moved(State& state);  // the head changed: the next stale writer may be answered
+    // Applies every queued change to one copy of the head, which becomes the next version if any
+    // changed it.
+    void ApplyQueued(State& state, const std::string& node);
     void CommitBatch(State& state, std::unique_lock<std::mutex>& lock, const std::string& node);
+    // Waits until `pending` is decided, committing when nobody else is; nothing when it is durable,
+    // the newest version when another server wrote first. Throws StoreError when the commit failed.
+    NodeVersionPtr AwaitCommit(State& state, std::unique_lock<std::mutex>& lock, const std::string& node,
+                               const Pending& pending, bool commit);
 
     Store& store_;
     Clock clock_;

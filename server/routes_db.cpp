@@ -11,6 +11,13 @@ std::string TextAt(const NodeVersion& version, const std::vector<std::string>& i
     return inside.empty() ? version.text : ValueAt(version.value, inside).dump();
 }
 
+// The player's highest verified score bounds its own leaderboard entry (read before the write's
+// turn: a verification that lands meanwhile only makes it higher).
+std::optional<int64_t> VerifiedBound(App& app, const std::string& node, const std::string& uid) {
+    if (node != Leaderboard::kNode || !app.options().verify) return std::nullopt;
+    return app.store().VerifiedScore(uid).value_or(0);
+}
+
 // Answers a write: `body` is the new value at the path, or the reason it was refused.
 HttpResponse WriteAt(App& app, const HttpRequest& request, const std::string& path, bool push) {
     auto uid = app.Player(request);
@@ -38,11 +45,7 @@ HttpResponse WriteAt(App& app, const HttpRequest& request, const std::string& pa
 
     auto value = ParseBounded(request.body, &error);
     if (!value) return answer(Error(400, error));
-    // The player's highest verified score bounds its own leaderboard entry (read before the write's
-    // turn: a verification that lands meanwhile only makes it higher).
-    std::optional<int64_t> verified;
-    if (node == Leaderboard::kNode && app.options().verify)
-        verified = app.store().VerifiedScore(*uid).value_or(0);
+    std::optional<int64_t> verified = VerifiedBound(app, node, *uid);
     std::string pushed;
     if (push) {
         pushed = app.pushKeys().Next();
@@ -77,6 +80,70 @@ HttpResponse WriteAt(App& app, const HttpRequest& request, const std::string& pa
     return answer(std::move(r));
 }
 
+// A new best of the player applied by the server to the list as it stands, with the game's own step:
+// the same change as the game's compare-and-set loop makes, without a round trip per other writer.
+// Answers {"step": "write" | "unchanged" | "refused", "value": the list as written or as read}.
+HttpResponse AddBest(App& app, const HttpRequest& request) {
+    auto uid = app.Player(request);
+    if (!uid) return Error(401, "writing needs \"Authorization: Bearer TOKEN\" from /auth/anonymous");
+    auto answer = [&](HttpResponse r) {
+        r.uid = *uid;
+        return r;
+    };
+    std::string error;
+    auto value = ParseBounded(request.body, &error);
+    if (!value) return answer(Error(400, error));
+    if (auto problem = Leaderboard::EntryProblem(*value)) return answer(Error(400, *problem));
+    const Leaderboard::Entry entry = *Leaderboard::EntryFromJson(*value);
+    if (entry.ID != *uid) return answer(Error(403, "a player can add only its own entry"));
+    std::optional<int64_t> verified = VerifiedBound(app, Leaderboard::kNode, *uid);
+    Leaderboard::Step step = Leaderboard::Step::Write;
+    auto change = [&](nlohmann::json& list) -> std::variant<NodeWriter::Applied, Refusal> {
+        // A list within its size, and a best no verified score bounds, can only come out as the rules
+        // allow: the step is changed in place. Otherwise it is checked by the rules on a copy, as a
+        // write from the game would be.
+        bool checked = list.is_array() && list.size() > Leaderboard::kMaxEntries;
+        if (verified && !checked) {
+            int64_t best = entry.s;
+            if (list.is_array())
+                for (const auto& e : list)
+                    if (e.is_object() && e.value("ID", nlohmann::json()) == entry.ID)
+                        best = std::max(best, Leaderboard::ScoreOf(e));
+            checked = best > *verified;
+        }
+        if (!checked) {
+            step = Leaderboard::AddToShared(list, entry, Leaderboard::kMaxEntries);
+            return step == Leaderboard::Step::Write ? NodeWriter::Applied::Changed
+                                                    : NodeWriter::Applied::Unchanged;
+        }
+        nlohmann::json next = list;
+        step = Leaderboard::AddToShared(next, entry, Leaderboard::kMaxEntries);
+        if (step != Leaderboard::Step::Write) return NodeWriter::Applied::Unchanged;
+        if (auto refusal = WriteRefusal(Leaderboard::kNode, list, next, *uid, verified))
+            return Refusal{403, *refusal};
+        list = std::move(next);
+        return NodeWriter::Applied::Changed;
+    };
+    // Only another server on the same database writing first makes it go again.
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        auto outcome = app.nodes().Apply(Leaderboard::kNode, change);
+        if (std::holds_alternative<NodeWriter::Stale>(outcome)) continue;
+        if (auto* refusal = std::get_if<Refusal>(&outcome))
+            return answer(Error(refusal->status, refusal->reason));
+        const NodeVersion& at = std::holds_alternative<NodeWriter::Written>(outcome)
+                                    ? *std::get<NodeWriter::Written>(outcome).version
+                                    : *std::get<NodeWriter::Kept>(outcome).version;
+        const char* name = step == Leaderboard::Step::Write       ? "write"
+                           : step == Leaderboard::Step::Unchanged ? "unchanged"
+                                                                  : "refused";
+        HttpResponse r;
+        r.body = R"({"step":")" + std::string(name) + R"(","value":)" + at.text + "}";
+        r.headers["ETag"] = at.etag;
+        return answer(std::move(r));
+    }
+    return answer(Error(503, "too many conflicting writers"));
+}
+
 }  // namespace
 
 void RegisterDbRoutes(App& app) {
@@ -96,6 +163,9 @@ void RegisterDbRoutes(App& app) {
     });
     app.AddRoute("POST", "/db/", [](App& app, const HttpRequest& request, const std::string& path) {
         return WriteAt(app, request, path, true);
+    });
+    app.AddRoute("POST", "/leaderboard/best", [](App& app, const HttpRequest& request, const std::string&) {
+        return AddBest(app, request);
     });
 }
 

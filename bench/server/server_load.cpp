@@ -1,6 +1,7 @@
-// Loopback load on tumbloo-server: 50 players x 100 leaderboard transactions (read, compare-and-set,
-// retry on 412), against a real server process on SQLite and on PostgreSQL, beside the same
-// transaction run straight on the store (the limit the server can approach).
+// Loopback load on tumbloo-server: 50 players x 100 leaderboard transactions against a real server
+// process on SQLite and on PostgreSQL, beside the same transaction run straight on the store (the
+// limit the server can approach). Over HTTP either as compare-and-set (read, write with If-Match,
+// retry on 412) or as the game sends a best, which the server applies (POST /leaderboard/best).
 // PostgreSQL cases run when TUMBLOO_TEST_POSTGRES_FILE names a cluster (scripts/server-load does).
 // TUMBLOO_SERVER_LOAD_TRANSACTIONS makes a briefer run; with TUMBLOO_SERVER_LOAD_MIN_RATIO the
 // program fails when the server reaches less than that share of the bare store's transactions.
@@ -133,7 +134,7 @@ void BareStore(benchmark::State& state) {
 }
 
 void OverHttp(benchmark::State& state) {
-    bool postgres = state.range(0);
+    bool postgres = state.range(0), applied = state.range(1);
     for (auto _ : state) {
         ServerTest::TempDir dir;
         std::string database = Database(postgres, state);
@@ -155,7 +156,7 @@ void OverHttp(benchmark::State& state) {
         Figures f = RunClients([&](int c, std::vector<double>& mine, int& retries, int& failures) {
             for (int i = 0; i < kTransactions; ++i) {
                 auto t = std::chrono::steady_clock::now();
-                if (clients[c]->Submit(Score(c, i), &retries))
+                if (applied ? clients[c]->SubmitBest(Score(c, i)) : clients[c]->Submit(Score(c, i), &retries))
                     mine.push_back(MsSince(t));
                 else
                     ++failures;
@@ -176,9 +177,8 @@ BENCHMARK(BareStore)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(OverHttp)
-    ->ArgName("postgres")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"postgres", "applied"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

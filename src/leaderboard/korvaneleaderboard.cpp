@@ -90,15 +90,8 @@ void KorvaneLeaderBoard::AddScoreRealTime(int64_t score, Settled settled) {
 void KorvaneLeaderBoard::Transaction(Userss entry, Settled settled) {
     LogInfo("AddScoreTransaction " + entry.ID + " " + std::to_string(entry.s));
     Ref<KorvaneLeaderBoard> self(this);
-    auto step = std::make_shared<SharedStep>(SharedStep::Write);
-    size_t capacity = MaxLevels;
-    Services::Current().Db().Transaction(
-        pathCampain,
-        [entry, step, capacity](nlohmann::json& node) {
-            *step = LeaderBoardList::AddToShared(node, entry, capacity);
-            return *step == SharedStep::Write;
-        },
-        [self, step, entry, settled](const DbTransaction& t) {
+    Services::Current().Db().AddBest(
+        pathCampain, entry, MaxLevels, [self, entry, settled](const DbTransaction& t, SharedStep step) {
             if (!self) return;
             KorvaneLeaderBoard& me = *self;
             --me.inFlight_;
@@ -108,7 +101,7 @@ void KorvaneLeaderBoard::Transaction(Userss entry, Settled settled) {
                 if (settled) settled(Outcome::Failed, entry.s);
                 return;
             }
-            if (t.outcome == DbTransaction::Outcome::Aborted && *step == SharedStep::Refused) {
+            if (t.outcome == DbTransaction::Outcome::Aborted && step == SharedStep::Refused) {
                 me.OnRefused(t.value);
                 if (settled) settled(Outcome::Refused, entry.s);
                 return;

@@ -25,17 +25,9 @@ std::string Write(const std::vector<Userss>& list);
 // and swapped when strictly lower, so equal scores are never swapped with each other directly.
 void Sort(std::vector<Userss>& list);
 
-// What a new best does to the shared list.
-enum class SharedStep {
-    Write,      // `node` now holds the new list
-    Refused,    // the list is full and the score does not reach its lowest entry
-    Unchanged,  // the player's entry already says as much (the same or a higher score)
-};
-// The transaction's change to the node "LeaderBoard" (any JSON; not an array counts as an empty
-// list). The player's entry never goes down: it keeps the higher of its stored and new score. A
-// player already on the list only replaces that entry; a new player on a full list takes the place
-// of the first entry with the lowest score, if the score reaches it.
-SharedStep AddToShared(nlohmann::json& node, const Userss& me, size_t capacity);
+// The transaction's step on the node "LeaderBoard"; the server applies the same one itself.
+using SharedStep = Leaderboard::Step;
+using Leaderboard::AddToShared;
 
 // A local add: the player's first entry is replaced by `me` whatever its score (the order stays
 // until the next read sorts it); otherwise `me` is appended, the list sorted and cut to `capacity`.

@@ -56,6 +56,18 @@ void Database::Transaction(const std::string& path, std::function<bool(nlohmann:
     Get(path, [st](const DbResult& r) { TxStep(st, r); });
 }
 
+void Database::AddBest(const std::string& path, const Leaderboard::Entry& entry, size_t capacity,
+                       BestDone done) {
+    auto step = std::make_shared<Leaderboard::Step>(Leaderboard::Step::Write);
+    Transaction(
+        path,
+        [entry, step, capacity](nlohmann::json& node) {
+            *step = Leaderboard::AddToShared(node, entry, capacity);
+            return *step == Leaderboard::Step::Write;
+        },
+        [step, done = std::move(done)](const DbTransaction& t) { done(t, *step); });
+}
+
 // ---- over the server ----
 
 namespace {
@@ -149,6 +161,36 @@ void ServerDatabase::Push(const std::string& path, const nlohmann::json& value, 
 
 void ServerDatabase::Verify(const std::string& log, Done done) {
     Send("POST", "/verify", log, "text/plain", "", std::move(done));
+}
+
+void ServerDatabase::AddBest(const std::string& path, const Leaderboard::Entry& entry, size_t capacity,
+                             BestDone done) {
+    if (!bestRoute_ || path != Leaderboard::kNode || capacity != Leaderboard::kMaxEntries)
+        return Database::AddBest(path, entry, capacity, std::move(done));
+    Send("POST", "/leaderboard/best", Leaderboard::EntryToJson(entry).dump(), "application/json", "",
+         [this, path, entry, capacity, done = std::move(done)](const DbResult& r) mutable {
+             if (r.status == 404 || r.status == 405) {
+                 LogInfo("database: the server applies no leaderboard step; adding by compare-and-set");
+                 bestRoute_ = false;
+                 return Database::AddBest(path, entry, capacity, std::move(done));
+             }
+             DbTransaction t;
+             t.attempts = 1;
+             const auto& step =
+                 r.value.is_object() ? r.value.value("step", nlohmann::json()) : nlohmann::json();
+             auto known = step == "write"       ? std::optional(Leaderboard::Step::Write)
+                          : step == "unchanged" ? std::optional(Leaderboard::Step::Unchanged)
+                          : step == "refused"   ? std::optional(Leaderboard::Step::Refused)
+                                                : std::nullopt;
+             if (!r.ok() || !known) {
+                 t.error = r.ok() ? "the server's answer names no step" : r.error;
+                 return done(t, Leaderboard::Step::Write);
+             }
+             t.outcome = *known == Leaderboard::Step::Write ? DbTransaction::Outcome::Committed
+                                                            : DbTransaction::Outcome::Aborted;
+             t.value = r.value.value("value", nlohmann::json());
+             done(t, *known);
+         });
 }
 
 void ServerDatabase::Send(const std::string& method, const std::string& target, std::string body,

@@ -12,6 +12,7 @@
 
 #include "platform/deferred.h"
 #include "platform/net/http.h"
+#include "tumbloo_types/leaderboard.h"
 
 class SecretFile;
 
@@ -58,6 +59,12 @@ class Database {
     // again on the newer value, at most `attempts` times. Every callback runs on the frame thread.
     void Transaction(const std::string& path, std::function<bool(nlohmann::json&)> update,
                      std::function<void(const DbTransaction&)> done, int attempts = 25);
+
+    // A new best on the list at `path`: the transaction whose step is Leaderboard::AddToShared, as
+    // that loop here. `done` gets its end and the step that decided it (Write when committed).
+    using BestDone = std::function<void(const DbTransaction&, Leaderboard::Step)>;
+    virtual void AddBest(const std::string& path, const Leaderboard::Entry& entry, size_t capacity,
+                         BestDone done);
 };
 
 // Over the HTTP client against tumbloo-server: GET/PUT/POST base/db/PATH, the identity from POST
@@ -72,6 +79,10 @@ class ServerDatabase : public Database {
     std::string Uid() const override;
     void SignIn(SignedIn done) override;
     void Verify(const std::string& log, Done done) override;
+    // The server applies the step itself (POST base/leaderboard/best), so many players adding at once
+    // do not each wait for a round trip per other writer; a server without that route gets the loop.
+    void AddBest(const std::string& path, const Leaderboard::Entry& entry, size_t capacity,
+                 BestDone done) override;
 
   private:
     // A request with the identity's token (signing in first when needed).
@@ -81,6 +92,7 @@ class ServerDatabase : public Database {
     std::string base_;
     SecretFile& secrets_;
     std::vector<SignedIn> waiting_;  // sign-ins asked for while one is under way
+    bool bestRoute_ = true;          // false once the server said it has no /leaderboard/best
 };
 
 // For tests: an in-memory tree with the server's rules of versions, answered on the next Poll.

@@ -1,7 +1,8 @@
 // Writes to one busy node: writes made while a commit is under way share the next one and none is
 // answered before its commit; a write that lost to another server on the same database is answered
 // 412 with what the database holds, and the tag of a value that never reached it matches nothing
-// else; a failed commit fails every write in it; stale writers are answered one at a time.
+// else; a failed commit fails every write in it, and in-place changes that come during a commit
+// share one version; stale writers are answered one at a time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -37,6 +38,11 @@ class GatedStore : public Server::Store {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return arrived_ >= n; });
     }
+    // The `n`-th compare-and-set to come (counting from the first) fails, whenever it passes the door.
+    void FailArrival(int n) {
+        std::lock_guard lock(mutex_);
+        failAt_ = n;
+    }
     int Commits() {
         std::lock_guard lock(mutex_);
         return commits_;
@@ -46,10 +52,10 @@ class GatedStore : public Server::Store {
                                                 const Server::StoredText& next) override {
         {
             std::unique_lock lock(mutex_);
-            ++arrived_;
+            int arrival = ++arrived_;
             changed_.notify_all();
             changed_.wait(lock, [&] { return open_; });
-            if (std::exchange(fail_, false)) throw Server::StoreError("disk full");
+            if (std::exchange(fail_, false) || arrival == failAt_) throw Server::StoreError("disk full");
         }
         auto actual = inner_->ReplaceIf(node, expected, next);
         std::lock_guard lock(mutex_);
@@ -101,7 +107,7 @@ class GatedStore : public Server::Store {
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = true, fail_ = false;
-    int arrived_ = 0, commits_ = 0;
+    int arrived_ = 0, commits_ = 0, failAt_ = 0;
 };
 
 class GroupCommit : public ::testing::Test {
@@ -233,6 +239,67 @@ TEST_F(GroupCommit, AFailedCommitFailsEveryWriteInIt) {
     auto now = app->Handle(get);
     EXPECT_EQ(now.body, "null");
     EXPECT_EQ(app->Handle(Put("3", x, now.headers["ETag"])).status, 200) << "the server reads the node again";
+}
+
+TEST_F(GroupCommit, InPlaceChangesThatComeDuringACommitShareOneVersionAndTheNextCommit) {
+    using Applied = Server::NodeWriter::Applied;
+    for (bool fails : {false, true}) {
+        GatedStore* gate = nullptr;
+        auto app = NewServer(&gate);
+        std::string token = ServerTest::SignIn(*app).second;
+        std::string tag0 = app->Handle(Req("GET", "/db/Counter")).headers["ETag"];
+        gate->Close();
+        auto first = InBackground(*app, Put("10", token, tag0));
+        gate->AwaitArrivals(1);
+        // Three changes while that commit waits at the door: two add, one finds nothing to do.
+        Server::NodeWriter::InPlace add = [](json& v) -> std::variant<Applied, Server::Refusal> {
+            v = v.get<int>() + 1;
+            return Applied::Changed;
+        };
+        Server::NodeWriter::InPlace none = [](json&) -> std::variant<Applied, Server::Refusal> {
+            return Applied::Unchanged;
+        };
+        Server::NodeWriter::InPlace refuse = [](json&) -> std::variant<Applied, Server::Refusal> {
+            return Server::Refusal{403, "no"};
+        };
+        std::vector<std::future<Server::NodeWriter::Outcome>> changes;
+        for (const auto* change : {&add, &none, &add, &refuse}) {
+            changes.push_back(std::async(std::launch::async,
+                                         [&app, change] { return app->nodes().Apply("Counter", *change); }));
+            for (int spins = 0; app->nodes().Queued("Counter") < changes.size(); ++spins) {
+                ASSERT_LT(spins, 10'000'000) << "change " << changes.size() << " never queued";
+                std::this_thread::yield();
+            }
+        }
+        int before = gate->Commits();
+        if (fails) gate->FailArrival(2);  // the next commit, theirs
+        gate->Open();
+        ASSERT_EQ(first.get().status, 200);
+        if (fails) {
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_THROW(changes[i].get(), Server::StoreError) << "change " << i;
+            EXPECT_TRUE(std::holds_alternative<Server::Refusal>(changes[3].get()));
+            EXPECT_EQ(app->Handle(Req("GET", "/db/Counter")).body, "10");
+            continue;
+        }
+        std::vector<Server::NodeWriter::Outcome> outcomes;
+        for (auto& c : changes)
+            outcomes.push_back(c.get());
+        EXPECT_EQ(gate->Commits() - before, 2) << "the first write's commit and one for the three changes";
+        auto now = app->Handle(Req("GET", "/db/Counter"));
+        EXPECT_EQ(now.body, "12");
+        for (size_t i : {0u, 2u}) {
+            auto* w = std::get_if<Server::NodeWriter::Written>(&outcomes[i]);
+            ASSERT_TRUE(w) << "change " << i;
+            EXPECT_EQ(w->version->etag, now.headers["ETag"]) << "one version for the batch";
+        }
+        auto* kept = std::get_if<Server::NodeWriter::Kept>(&outcomes[1]);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->version->etag, now.headers["ETag"]);
+        auto* refused = std::get_if<Server::Refusal>(&outcomes[3]);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403);
+    }
 }
 
 TEST_F(GroupCommit, StaleWritersAreAnsweredOneAtATimeInTheOrderTheyCame) {

@@ -3,8 +3,10 @@
 // compare-and-set across two servers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
+#include "rules.h"
 #include "server_support.h"
 
 namespace {
@@ -230,6 +232,117 @@ TEST_P(ServerStore, CompareAndSetHoldsAcrossServersSharingTheDatabase) {
     EXPECT_EQ(final.headers["ETag"].rfind("\"" + std::to_string(clients * rounds) + "-", 0), 0u)
         << final.headers["ETag"];
     EXPECT_EQ(servers[0]->Handle(Req("GET", "/db/Counter")).headers["ETag"], final.headers["ETag"]);
+}
+
+Server::HttpRequest Best(const json& entry, const std::string& token) {
+    return Req("POST", "/leaderboard/best", entry.dump(), token);
+}
+
+TEST_P(ServerStore, TheServerAddsABestWithTheGamesOwnStep) {
+    auto [uid, token] = ServerTest::SignIn(*app_);
+    auto entry = [&](int64_t s, const std::string& id = {}) {
+        return json{{"ID", id.empty() ? uid : id}, {"n", "Ann"}, {"c", "FR-France"}, {"s", s}};
+    };
+    struct Case {
+        const char* name;
+        json list;  // the node before, or "keep" for the one the previous case left
+        Server::HttpRequest request;
+        int status;
+        const char* step;
+        json after;  // the node after, null: as before
+    };
+    json full = json::array();
+    for (int i = 0; i < 50; ++i)
+        full.push_back({{"ID", "p" + std::to_string(i)}, {"n", "P"}, {"c", "FR-France"}, {"s", 100 + i}});
+    json fullTaken = full;
+    fullTaken.erase(fullTaken.begin());
+    fullTaken.push_back(entry(100));
+    std::vector<Case> cases = {
+        {"first on an absent list", nullptr, Best(entry(40), token), 200, "write", json::array({entry(40)})},
+        {"a higher best", "keep", Best(entry(70), token), 200, "write", json::array({entry(70)})},
+        {"a lower one keeps the best", "keep", Best(entry(30), token), 200, "unchanged", nullptr},
+        {"the placeholder after a real score", "keep", Best(entry(1), token), 200, "unchanged", nullptr},
+        {"below a full list's lowest", full, Best(entry(99), token), 200, "refused", nullptr},
+        {"reaching a full list's lowest", full, Best(entry(100), token), 200, "write", fullTaken},
+        {"no token", "keep", Best(entry(500), ""), 401, "", nullptr},
+        {"someone else's entry", "keep", Best(entry(500, "someone"), token), 403, "", nullptr},
+        {"a malformed entry", "keep", Best(entry(-4), token), 400, "", nullptr},
+        {"not JSON", "keep", Req("POST", "/leaderboard/best", "{", token), 400, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.list != "keep") {
+            // Seeded as the admin would: straight in the store, past the rules.
+            app_->store().Update("LeaderBoard", [&](const Server::StoredNode&) { return c.list; });
+            app_ = NewServer();
+        }
+        auto before = app_->Handle(Req("GET", "/db/LeaderBoard"));
+        auto r = app_->Handle(c.request);
+        ASSERT_EQ(r.status, c.status) << c.name << ": " << r.body;
+        auto after = app_->Handle(Req("GET", "/db/LeaderBoard"));
+        if (c.status != 200) {
+            EXPECT_TRUE(json::parse(r.body).contains("error")) << c.name;
+            EXPECT_EQ(after.headers["ETag"], before.headers["ETag"]) << c.name;
+            continue;
+        }
+        auto answer = json::parse(r.body);
+        EXPECT_EQ(answer["step"], c.step) << c.name;
+        // The answer holds the list as it now stands, written or as read, with its tag.
+        EXPECT_EQ(answer["value"], json::parse(after.body)) << c.name;
+        EXPECT_EQ(r.headers["ETag"], after.headers["ETag"]) << c.name;
+        if (c.after.is_null()) {
+            EXPECT_EQ(after.headers["ETag"], before.headers["ETag"]) << c.name << ": nothing to write";
+        } else {
+            EXPECT_EQ(json::parse(after.body), c.after) << c.name;
+        }
+    }
+}
+
+TEST_P(ServerStore, EveryBestTheServerAppliesIsAChangeTheRulesAllow) {
+    // 60 players on a list of 50, in an order and with scores that fill it, evict and rename.
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int p = 0; p < 60; ++p)
+        players.push_back(ServerTest::SignIn(*app_));
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    json before = nullptr;
+    for (int i = 0; i < 400; ++i) {
+        auto& [uid, token] = players[next() % players.size()];
+        json e = {{"ID", uid}, {"n", next() % 4 ? "P" : "Q"}, {"c", "FR-France"}, {"s", 1 + next() % 1000}};
+        auto r = app_->Handle(Best(e, token));
+        ASSERT_EQ(r.status, 200) << r.body;
+        json after = json::parse(r.body)["value"];
+        if (json::parse(r.body)["step"] == "write") {
+            auto refusal = Server::WriteRefusal("LeaderBoard", before, after, uid);
+            ASSERT_FALSE(refusal) << "write " << i << ": " << *refusal;
+        } else {
+            ASSERT_EQ(after, before) << "write " << i << " changed nothing but the list moved";
+        }
+        before = after;
+    }
+    EXPECT_EQ(before.size(), 50u);
+}
+
+TEST_P(ServerStore, BestsAddedOnTwoServersSharingTheDatabaseAreAllKept) {
+    // Each server knows the list as it last wrote it; the other's writes in between must not be lost.
+    auto other = NewServer();
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int p = 0; p < 6; ++p)
+        players.push_back(ServerTest::SignIn(p % 2 ? *other : *app_));
+    for (int round = 1; round <= 3; ++round)
+        for (int p = 0; p < 6; ++p) {
+            auto& [uid, token] = players[p];
+            json e = {{"ID", uid}, {"n", "P"}, {"c", "FR-France"}, {"s", round * 10 + p}};
+            auto r = (p % 2 ? *other : *app_).Handle(Best(e, token));
+            ASSERT_EQ(r.status, 200) << r.body;
+        }
+    auto list = json::parse(app_->Handle(Req("GET", "/db/LeaderBoard")).body);
+    ASSERT_EQ(list.size(), 6u) << list.dump();
+    for (int p = 0; p < 6; ++p) {
+        auto it = std::find_if(list.begin(), list.end(),
+                               [&](const json& e) { return e["ID"] == players[p].first; });
+        ASSERT_NE(it, list.end()) << "player " << p << " lost";
+        EXPECT_EQ((*it)["s"], 30 + p);
+    }
 }
 
 TEST_P(ServerStore, SettingsAndSocialAccountsPersist) {

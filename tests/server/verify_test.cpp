@@ -204,22 +204,27 @@ TEST_F(Verify, TheLeaderboardTakesNoScoreAboveTheVerifiedOne) {
         {"below it", true, true, low_.score, 200},
         {"anything with --verify off", false, false, high_.score * 10, 200},
     };
-    for (const auto& c : cases) {
-        ServerTest::TempDir dir;
-        Server::Options options;
-        options.verify = c.verify;
-        auto app =
-            ServerTest::MakeApp(Server::OpenSqlite(dir.path.string()), dir.path.string(), &clock_, options);
-        auto [uid, token] = ServerTest::SignIn(*app);
-        if (c.verified) {
-            ASSERT_EQ(Post(*app, high_.log, token).status, 200) << c.name;
+    // Written by the game's compare-and-set, and applied by the server from the game's best.
+    for (bool applied : {false, true})
+        for (const auto& c : cases) {
+            ServerTest::TempDir dir;
+            Server::Options options;
+            options.verify = c.verify;
+            auto app = ServerTest::MakeApp(Server::OpenSqlite(dir.path.string()), dir.path.string(), &clock_,
+                                           options);
+            auto [uid, token] = ServerTest::SignIn(*app);
+            if (c.verified) {
+                ASSERT_EQ(Post(*app, high_.log, token).status, 200) << c.name;
+            }
+            auto list = entry(uid, c.score);
+            auto r = applied
+                         ? app->Handle(Req("POST", "/leaderboard/best", json::parse(list)[0].dump(), token))
+                         : app->Handle(Req("PUT", "/db/LeaderBoard", list, token));
+            EXPECT_EQ(r.status, c.status) << c.name << (applied ? " (applied): " : ": ") << r.body;
+            if (c.status == 403) {
+                EXPECT_NE(r.body.find("above your highest verified score"), std::string::npos) << r.body;
+            }
         }
-        auto r = app->Handle(Req("PUT", "/db/LeaderBoard", entry(uid, c.score), token));
-        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
-        if (c.status == 403) {
-            EXPECT_NE(r.body.find("above your highest verified score"), std::string::npos) << r.body;
-        }
-    }
 }
 
 TEST_F(Verify, AFullPoolOfWorkersAnswers503) {

@@ -1,5 +1,6 @@
 // The services seam: installing and restoring it, the HTTP-backed remote settings, database and
-// social login against tumbloo-server's routes, the compare-and-set loop, and the opener.
+// social login against tumbloo-server's routes, the compare-and-set loop, a leaderboard best, and the
+// opener.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -191,6 +192,79 @@ TEST_F(ServerDatabaseTest, ATransactionRetriesOnTheValueAConflictAnswers) {
     EXPECT_EQ(Header(reqs[1], "If-Match"), "\"1\"");
     EXPECT_EQ(Header(reqs[2], "If-Match"), "\"2\"");
     EXPECT_EQ(json::parse(reqs[2].body), json::parse(R"([{"ID":"b","s":2},{"ID":"-Kme","s":40}])"));
+}
+
+TEST_F(ServerDatabaseTest, ABestIsAddedByTheServerAndByTheLoopWhenTheServerHasNoSuchRoute) {
+    secrets.Set("uid", "-Kme");
+    secrets.Set("token", "tok");
+    const Leaderboard::Entry me{"-Kme", "Ann", "FR-France", "", 40};
+    const json list = json::parse(R"([{"ID":"a","s":1}])");
+    struct Case {
+        Net::Response answer;
+        DbTransaction::Outcome outcome;
+        Leaderboard::Step step;
+        json value;
+    } cases[] = {
+        {Answer(200, R"({"step":"write","value":[{"ID":"a","s":1}]})"), DbTransaction::Outcome::Committed,
+         Leaderboard::Step::Write, list},
+        {Answer(200, R"({"step":"unchanged","value":[{"ID":"a","s":1}]})"), DbTransaction::Outcome::Aborted,
+         Leaderboard::Step::Unchanged, list},
+        {Answer(200, R"({"step":"refused","value":[{"ID":"a","s":1}]})"), DbTransaction::Outcome::Aborted,
+         Leaderboard::Step::Refused, list},
+        {Answer(200, R"({"step":"maybe"})"), DbTransaction::Outcome::Failed, Leaderboard::Step::Write,
+         nullptr},
+        {Answer(200, R"([1])"), DbTransaction::Outcome::Failed, Leaderboard::Step::Write, nullptr},
+        {Answer(403, R"({"error":"above your highest verified score"})"), DbTransaction::Outcome::Failed,
+         Leaderboard::Step::Write, nullptr},
+        {Answer(503, R"({"error":"storage unavailable"})"), DbTransaction::Outcome::Failed,
+         Leaderboard::Step::Write, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::pair<DbTransaction, Leaderboard::Step>> got;
+        db.AddBest("LeaderBoard", me, Leaderboard::kMaxEntries,
+                   [&](const DbTransaction& t, Leaderboard::Step step) {
+                       got = {t, step};
+                   });
+        const Net::Request sent = *http.LastRequest();
+        EXPECT_EQ(sent.method, "POST");
+        EXPECT_EQ(sent.url, kBase + "/leaderboard/best");
+        EXPECT_EQ(Header(sent, "Authorization"), "Bearer tok");
+        EXPECT_EQ(json::parse(sent.body), json::parse(R"({"ID":"-Kme","n":"Ann","c":"FR-France","s":40})"));
+        http.Queue(c.answer);
+        http.Poll();
+        ASSERT_TRUE(got) << c.answer.body;
+        EXPECT_EQ(got->first.outcome, c.outcome) << c.answer.body;
+        EXPECT_EQ(got->first.error.empty(), c.outcome != DbTransaction::Outcome::Failed) << c.answer.body;
+        if (c.outcome != DbTransaction::Outcome::Failed) {
+            EXPECT_EQ(got->second, c.step) << c.answer.body;
+            EXPECT_EQ(got->first.value, c.value) << c.answer.body;
+        }
+    }
+
+    // An older server: the same step in the compare-and-set loop, from then on without asking again.
+    for (int round = 0; round < 2; ++round) {
+        std::optional<DbTransaction> got;
+        size_t before = http.Requests().size();
+        db.AddBest("LeaderBoard", me, Leaderboard::kMaxEntries,
+                   [&](const DbTransaction& t, Leaderboard::Step) { got = t; });
+        if (round == 0) {
+            http.Queue(Answer(404, R"({"error":"no such route"})"));
+            http.Poll();
+        }
+        http.Queue(Answer(200, list.dump(), {{"etag", "\"1\""}}));
+        http.Poll();
+        http.Queue(Answer(200, "[]", {{"etag", "\"2\""}}));
+        http.Poll();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->outcome, DbTransaction::Outcome::Committed);
+        const auto& reqs = http.Requests();
+        ASSERT_EQ(reqs.size() - before, round == 0 ? 3u : 2u);
+        EXPECT_EQ(reqs[reqs.size() - 2].method, "GET");
+        EXPECT_EQ(reqs.back().method, "PUT");
+        EXPECT_EQ(Header(reqs.back(), "If-Match"), "\"1\"");
+        EXPECT_EQ(json::parse(reqs.back().body),
+                  json::parse(R"([{"ID":"a","s":1},{"c":"FR-France","n":"Ann","s":40,"ID":"-Kme"}])"));
+    }
 }
 
 // ---- the compare-and-set loop on the scripted database ----

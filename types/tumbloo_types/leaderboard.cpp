@@ -1,5 +1,9 @@
 #include "tumbloo_types/leaderboard.h"
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 namespace Leaderboard {
 
 std::optional<size_t> Utf8Length(const std::string& text) {
@@ -92,6 +96,56 @@ nlohmann::ordered_json EntryToJson(const Entry& entry) {
     j["s"] = entry.s;
     j["ID"] = entry.ID;
     return j;
+}
+
+int64_t ScoreOf(const nlohmann::json& entry) {
+    auto it = entry.find("s");
+    if (it == entry.end()) return 0;
+    if (it->is_number_unsigned()) {
+        auto u = it->get<uint64_t>();
+        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                   ? std::numeric_limits<int64_t>::max()
+                   : static_cast<int64_t>(u);
+    }
+    return it->is_number_integer() ? it->get<int64_t>() : 0;
+}
+
+namespace {
+bool IsPlayer(const nlohmann::json& entry, const std::string& id) {
+    if (!entry.is_object()) return false;
+    auto it = entry.find("ID");
+    return it != entry.end() && it->is_string() && it->get_ref<const std::string&>() == id;
+}
+}  // namespace
+
+Step AddToShared(nlohmann::json& node, const Entry& me, size_t capacity) {
+    // Decided on the list as it stands, which is changed only for a write (the server applies this to
+    // its one copy of the node).
+    static const nlohmann::json::array_t none;
+    const auto& list = node.is_array() ? node.get_ref<const nlohmann::json::array_t&>() : none;
+    // Every entry of the player goes (the server allows one); the best of them is kept.
+    std::vector<size_t> mine;
+    int64_t best = me.s;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (IsPlayer(list[i], me.ID)) {
+            mine.push_back(i);
+            best = std::max(best, ScoreOf(list[i]));
+        }
+    nlohmann::json entry = {{"c", me.c}, {"n", me.n}, {"s", best}, {"ID", me.ID}};
+    if (!me.f.empty()) entry["f"] = me.f;
+    if (mine.size() == 1 && list[mine.front()] == entry) return Step::Unchanged;
+    std::optional<size_t> lowest;  // the first entry with the lowest score, to make room
+    if (mine.empty() && list.size() >= capacity) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].is_object() && (!lowest || ScoreOf(list[i]) < ScoreOf(list[*lowest]))) lowest = i;
+        if (lowest && best < ScoreOf(list[*lowest])) return Step::Refused;
+        if (lowest) mine.push_back(*lowest);
+    }
+    if (!node.is_array()) node = nlohmann::json::array();
+    for (auto it = mine.rbegin(); it != mine.rend(); ++it)
+        node.erase(static_cast<size_t>(*it));
+    node.push_back(std::move(entry));
+    return Step::Write;
 }
 
 }  // namespace Leaderboard

@@ -34,6 +34,22 @@ std::optional<Entry> EntryFromJson(const nlohmann::json& value);
 // Keys in the order the game writes them: "c", "f" (only when not empty), "n", "s", "ID".
 nlohmann::ordered_json EntryToJson(const Entry& entry);
 
+// The "s" of an entry as a 64-bit score: 0 when missing or not a whole number, the largest when above it.
+int64_t ScoreOf(const nlohmann::json& entry);
+
+// What a new best does to the shared list.
+enum class Step {
+    Write,      // `node` now holds the new list
+    Refused,    // the list is full and the score does not reach its lowest entry
+    Unchanged,  // the player's entry already says as much (the same or a higher score)
+};
+// A new best on the list (any JSON; not an array counts as an empty list). The player's entry never
+// goes down: it keeps the higher of its stored and new score. A player already on the list only
+// replaces that entry; a new player on a full list takes the place of the first entry with the
+// lowest score, if the score reaches it. The game runs it as its transaction's step, and the server
+// runs it for a player who asks it to (POST /leaderboard/best).
+Step AddToShared(nlohmann::json& node, const Entry& me, size_t capacity);
+
 // Number of code points in UTF-8 text; nothing when it is not valid UTF-8.
 std::optional<size_t> Utf8Length(const std::string& text);
 

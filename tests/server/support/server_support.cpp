@@ -292,6 +292,13 @@ bool LoadClient::Submit(int64_t score, int* retries) {
     return false;
 }
 
+bool LoadClient::SubmitBest(int64_t score) {
+    nlohmann::json entry = {{"c", "FR-France"}, {"n", name_}, {"s", score}, {"ID", uid_}};
+    auto r = client_->Post("/leaderboard/best", {{"Authorization", "Bearer " + token_}}, entry.dump(),
+                           "application/json");
+    return r && r->status == 200;
+}
+
 }  // namespace ServerTest
 
 namespace ServerTest {

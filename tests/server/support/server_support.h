@@ -96,7 +96,8 @@ std::optional<nlohmann::json> AddScore(const nlohmann::json& list, const nlohman
 // player. Empty when it is fine, else why not.
 std::string ListProblem(const nlohmann::json& list);
 
-// One player running transactions against a real server over HTTP with compare-and-set retries.
+// One player running transactions against a real server over HTTP: compare-and-set with retries, or
+// the server applying the step.
 class LoadClient {
   public:
     LoadClient(int port, std::string name);
@@ -105,6 +106,8 @@ class LoadClient {
     // Runs one transaction; false when the server could not be reached or refused it. `retries`
     // counts the 412 answers.
     bool Submit(int64_t score, int* retries);
+    // The same best, applied by the server (POST /leaderboard/best), as the game sends it.
+    bool SubmitBest(int64_t score);
     const std::string& uid() const { return uid_; }
 
   private:
