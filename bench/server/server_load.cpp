@@ -4,7 +4,8 @@
 // retry on 412) or as the game sends a best, which the server applies (POST /leaderboard/best).
 // PostgreSQL cases run when TUMBLOO_TEST_POSTGRES_FILE names a cluster (scripts/server-load does).
 // TUMBLOO_SERVER_LOAD_TRANSACTIONS makes a briefer run; with TUMBLOO_SERVER_LOAD_MIN_RATIO the
-// program fails when the server reaches less than that share of the bare store's transactions.
+// program fails when the server reaches less than that share of the bare store's transactions, and
+// with TUMBLOO_SERVER_LOAD_MAX_P99_MS when the game's transaction (the applied best) has a slower p99.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,8 +33,9 @@ struct Figures {
     std::string problem;  // what the final list got wrong, if anything
 };
 
-// `bare` is true for the bare store's run, whose rate the server's run of the same backend is held to.
-void Report(benchmark::State& state, Figures& f, bool postgres, bool bare) {
+// `bare` is true for the bare store's run, whose rate the server's run of the same backend is held to;
+// `applied` for the server applying the game's best, whose p99 is held to its bound.
+void Report(benchmark::State& state, Figures& f, bool postgres, bool bare, bool applied = false) {
     std::sort(f.latenciesMs.begin(), f.latenciesMs.end());
     auto at = [&](double q) {
         return f.latenciesMs.empty() ? 0 : f.latenciesMs[static_cast<size_t>(q * (f.latenciesMs.size() - 1))];
@@ -53,6 +55,9 @@ void Report(benchmark::State& state, Figures& f, bool postgres, bool bare) {
         if (min && ratio < std::atof(min) && f.problem.empty())
             f.problem = "the server reached " + std::to_string(ratio) + " of the bare store, below " + min;
     }
+    const char* maxP99 = std::getenv("TUMBLOO_SERVER_LOAD_MAX_P99_MS");
+    if (applied && maxP99 && at(0.99) > std::atof(maxP99) && f.problem.empty())
+        f.problem = "the p99 of " + std::to_string(at(0.99)) + " ms is above " + maxP99 + " ms";
     if (!f.problem.empty()) {
         failed = true;
         state.SkipWithError(f.problem.c_str());
@@ -165,7 +170,7 @@ void OverHttp(benchmark::State& state) {
         auto store = Server::OpenStore(database, dir.path.string());
         f.problem = CheckFinal(store->Get("LeaderBoard").value);
         if (f.failures) f.problem = std::to_string(f.failures) + " transactions failed";
-        Report(state, f, postgres, false);
+        Report(state, f, postgres, false, applied);
     }
 }
 

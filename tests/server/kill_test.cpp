@@ -1,11 +1,12 @@
-// SIGKILL in the middle of leaderboard traffic: after a restart the list is one the rules allow and
-// holds every write the server had acknowledged.
+// SIGKILL in the middle of leaderboard traffic (compare-and-set, or bests the server applies): after a
+// restart the list is one the rules allow and holds every write the server had acknowledged.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
 
 #include <condition_variable>
 #include <thread>
+#include <tuple>
 
 #include "server_support.h"
 
@@ -13,13 +14,15 @@ namespace {
 
 using nlohmann::json;
 
-class KillTest : public ::testing::TestWithParam<bool> {};
+// (PostgreSQL, bests applied by the server)
+class KillTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(KillTest, NoAcknowledgedWriteIsLost) {
     ServerTest::TempDir dir;
     std::vector<std::string> args = {"--data-dir", dir.path.string(), "--requests-per-second",
                                      "1000000",    "--verify",        "off"};
-    if (GetParam()) {
+    const auto [postgres, applied] = GetParam();
+    if (postgres) {
         std::string why;
         auto url = ServerTest::FreshPostgres("kill", &why);
         if (!url) GTEST_SKIP() << why;
@@ -45,7 +48,7 @@ TEST_P(KillTest, NoAcknowledgedWriteIsLost) {
             // Bounded: a player stops at its first failure (the kill) or after 1000 transactions.
             for (int64_t round = 1; round <= 1000; ++round) {
                 int64_t score = round * 100 + c;
-                if (!players[c]->Submit(score, &retries)) return;
+                if (!(applied ? players[c]->SubmitBest(score) : players[c]->Submit(score, &retries))) return;
                 std::lock_guard lock(mutex);
                 acked[c] = score;
                 ++total;
@@ -90,12 +93,15 @@ TEST_P(KillTest, NoAcknowledgedWriteIsLost) {
                           << (it == stored.end() ? -1 : it->second);
     }
     std::printf(
-        "kill test (%s): %d transactions acknowledged before SIGKILL, %d lost, restart and first "
+        "kill test (%s%s): %d transactions acknowledged before SIGKILL, %d lost, restart and first "
         "read %.0f ms\n",
-        GetParam() ? "PostgreSQL" : "SQLite", total, lostWrites, restartMs);
+        postgres ? "PostgreSQL" : "SQLite", applied ? ", applied" : "", total, lostWrites, restartMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, KillTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
+INSTANTIATE_TEST_SUITE_P(Backends, KillTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Postgres" : "Sqlite") +
+                                    (std::get<1>(info.param) ? "Applied" : "");
+                         });
 
 }  // namespace
