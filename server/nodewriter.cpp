@@ -215,6 +215,7 @@ NodeWriter::Outcome NodeWriter::Apply(const std::string& node, const InPlace& ch
         else
             state.decided.wait(lock);
     }
+    if (me.error) std::rethrow_exception(me.error);
     if (auto* refusal = std::get_if<Refusal>(&me.result)) return *refusal;
     if (me.commit)
         if (auto newer = AwaitCommit(state, lock, node, *me.commit, true)) return Stale{newer};
@@ -226,17 +227,34 @@ void NodeWriter::ApplyQueued(State& state, const std::string& node) {
     if (!state.head) Refresh(state, node);
     std::vector<QueuedChange*> batch;
     batch.swap(state.queued);
-    nlohmann::json work = state.head->value;
-    bool changed = false;
-    for (QueuedChange* q : batch) {
-        q->result = (*q->change)(work);
-        changed |=
-            std::holds_alternative<Applied>(q->result) && std::get<Applied>(q->result) == Applied::Changed;
-    }
-    if (changed) {
-        state.head = MakeNodeVersion(std::move(work), state.head->number + 1);
-        Moved(state);
-        state.pending.push_back(std::make_shared<Pending>());
+    try {
+        // A change that throws is left out, and the others are applied again to a new copy.
+        for (bool again = true; again;) {
+            again = false;
+            bool changed = false;
+            nlohmann::json work = state.head->value;
+            for (QueuedChange* q : batch) {
+                if (q->error) continue;
+                try {
+                    q->result = (*q->change)(work);
+                } catch (...) {
+                    q->error = std::current_exception();
+                    again = true;
+                    break;
+                }
+                changed |= std::holds_alternative<Applied>(q->result) &&
+                           std::get<Applied>(q->result) == Applied::Changed;
+            }
+            if (!again && changed) {
+                state.head = MakeNodeVersion(std::move(work), state.head->number + 1);
+                Moved(state);
+                state.pending.push_back(std::make_shared<Pending>());
+            }
+        }
+    } catch (...) {
+        // Nothing was applied: the batch waits again, in front of what came since.
+        state.queued.insert(state.queued.begin(), batch.begin(), batch.end());
+        throw;
     }
     std::shared_ptr<Pending> commit = state.pending.empty() ? nullptr : state.pending.back();
     for (QueuedChange* q : batch) {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -88,7 +89,7 @@ class NodeWriter {
     // What an in-place change did to the value it was given.
     enum class Applied { Changed, Unchanged };
     // Changes `value`, the node's newest value, in place; leaves it exactly as it was when it changes
-    // nothing or refuses. Must not throw.
+    // nothing or refuses. One that throws is left out (its Apply throws the same) and changes nothing.
     using InPlace = std::function<std::variant<Applied, Refusal>(nlohmann::json& value)>;
     // A change needing no If-Match, applied together with every other such change that comes while
     // a commit is under way: one version and one commit for them all, so the writers of a busy node
@@ -114,6 +115,7 @@ class NodeWriter {
         const InPlace* change = nullptr;
         bool done = false;
         std::variant<Applied, Refusal> result = Applied::Unchanged;
+        std::exception_ptr error;         // what the change threw
         NodeVersionPtr version;           // the version it was applied in or found
         std::shared_ptr<Pending> commit;  // that version's commit; null when it was in the database
     };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "server_support.h"
@@ -251,7 +252,8 @@ TEST_F(GroupCommit, InPlaceChangesThatComeDuringACommitShareOneVersionAndTheNext
         gate->Close();
         auto first = InBackground(*app, Put("10", token, tag0));
         gate->AwaitArrivals(1);
-        // Three changes while that commit waits at the door: two add, one finds nothing to do.
+        // Changes while that commit waits at the door: two add, one finds nothing to do, one throws
+        // and one refuses.
         Server::NodeWriter::InPlace add = [](json& v) -> std::variant<Applied, Server::Refusal> {
             v = v.get<int>() + 1;
             return Applied::Changed;
@@ -262,8 +264,13 @@ TEST_F(GroupCommit, InPlaceChangesThatComeDuringACommitShareOneVersionAndTheNext
         Server::NodeWriter::InPlace refuse = [](json&) -> std::variant<Applied, Server::Refusal> {
             return Server::Refusal{403, "no"};
         };
+        // Half done when it throws: the others must not see what it did.
+        Server::NodeWriter::InPlace boom = [](json& v) -> std::variant<Applied, Server::Refusal> {
+            v = 1000;
+            throw std::runtime_error("boom");
+        };
         std::vector<std::future<Server::NodeWriter::Outcome>> changes;
-        for (const auto* change : {&add, &none, &add, &refuse}) {
+        for (const auto* change : {&add, &none, &boom, &add, &refuse}) {
             changes.push_back(std::async(std::launch::async,
                                          [&app, change] { return app->nodes().Apply("Counter", *change); }));
             for (int spins = 0; app->nodes().Queued("Counter") < changes.size(); ++spins) {
@@ -276,19 +283,21 @@ TEST_F(GroupCommit, InPlaceChangesThatComeDuringACommitShareOneVersionAndTheNext
         gate->Open();
         ASSERT_EQ(first.get().status, 200);
         if (fails) {
-            for (size_t i = 0; i < 3; ++i)
+            for (size_t i : {0u, 1u, 3u})
                 EXPECT_THROW(changes[i].get(), Server::StoreError) << "change " << i;
-            EXPECT_TRUE(std::holds_alternative<Server::Refusal>(changes[3].get()));
+            EXPECT_THROW(changes[2].get(), std::runtime_error);
+            EXPECT_TRUE(std::holds_alternative<Server::Refusal>(changes[4].get()));
             EXPECT_EQ(app->Handle(Req("GET", "/db/Counter")).body, "10");
             continue;
         }
+        EXPECT_THROW(changes[2].get(), std::runtime_error) << "the change that threw";
         std::vector<Server::NodeWriter::Outcome> outcomes;
-        for (auto& c : changes)
-            outcomes.push_back(c.get());
+        for (size_t i : {0u, 1u, 3u, 4u})
+            outcomes.push_back(changes[i].get());
         EXPECT_EQ(gate->Commits() - before, 2) << "the first write's commit and one for the three changes";
         auto now = app->Handle(Req("GET", "/db/Counter"));
         EXPECT_EQ(now.body, "12");
-        for (size_t i : {0u, 2u}) {
+        for (size_t i : {0u, 2u}) {  // the two that add
             auto* w = std::get_if<Server::NodeWriter::Written>(&outcomes[i]);
             ASSERT_TRUE(w) << "change " << i;
             EXPECT_EQ(w->version->etag, now.headers["ETag"]) << "one version for the batch";

@@ -24,7 +24,7 @@ TEST_P(KillTest, NoAcknowledgedWriteIsLost) {
     const auto [postgres, applied] = GetParam();
     if (postgres) {
         std::string why;
-        auto url = ServerTest::FreshPostgres("kill", &why);
+        auto url = ServerTest::FreshPostgres(applied ? "kill_applied" : "kill", &why);
         if (!url) GTEST_SKIP() << why;
         args.insert(args.end(), {"--database", *url});
     }
