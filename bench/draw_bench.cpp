@@ -1,7 +1,9 @@
-// Drawing one frame of a full board into a 540 x 960 software surface; autoplay throughput.
+// Drawing one frame of a full board into a 540 x 960 software surface; autoplay throughput; making
+// the play screen's pictures.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/autoplay.h"
@@ -9,6 +11,7 @@
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
+#include "layout/layout.h"
 #include "platform/sdl/sdl_renderer.h"
 
 namespace {
@@ -85,4 +88,26 @@ void BM_AutoplayThroughput(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_AutoplayThroughput)->Iterations(200000);
+
+// Making the play screen's costly pictures, one after another, at the size a 540 x 960 window draws
+// them: the work the loader's wait hands to its threads.
+void BM_RasterizePlayScreenPictures(benchmark::State& state) {
+    std::string dir = TempData("raster");
+    {
+        SessionOptions o;
+        o.dataDir = dir;
+        Session session(std::move(o));
+        session.Start();
+        const auto pictures = Layout::PlayScreenPictures();
+        for (auto _ : state)
+            for (const auto& p : pictures) {
+                if (!p.sprite) continue;  // a style without that picture
+                benchmark::DoNotOptimize(p.sprite->Rasterize(static_cast<int>(std::lround(p.size.x * 0.5f)),
+                                                             static_cast<int>(std::lround(p.size.y * 0.5f))));
+                p.sprite->DropRaster();
+            }
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RasterizePlayScreenPictures)->Unit(benchmark::kMillisecond);
 }  // namespace

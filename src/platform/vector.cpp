@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,32 @@ void PlainDisc(void* p, int w, int h) {
 
 }  // namespace
 
+namespace {
+// Dividing by an alpha of 1 to 254 as a multiplication: (n * kReciprocal[a]) >> 24 is n / a for
+// every n up to 255 * 255 + 127, which a test checks against the division for each.
+constexpr auto kReciprocal = [] {
+    std::array<uint64_t, 256> r{};
+    for (uint64_t a = 1; a < 256; ++a)
+        r[a] = ((uint64_t(1) << 24) + a - 1) / a;
+    return r;
+}();
+
+inline uint32_t Channel(uint32_t c, uint32_t a) {
+    return std::min<uint32_t>(255, uint32_t(((c * 255 + a / 2) * kReciprocal[a]) >> 24));
+}
+
+inline uint32_t StraightPixel(uint32_t p) {
+    const uint32_t a = p >> 24;
+    if (a == 0 || a == 255) return a == 0 ? 0 : p;
+    return a << 24 | Channel((p >> 16) & 0xff, a) << 16 | Channel((p >> 8) & 0xff, a) << 8 |
+           Channel(p & 0xff, a);
+}
+}  // namespace
+
+uint32_t Straight(uint32_t p) {
+    return StraightPixel(p);
+}
+
 Pixels RenderCairo(int width, int height, const CairoDraw& draw) {
     Pixels out;
     out.width = std::max(1, width);
@@ -64,18 +91,25 @@ Pixels RenderCairo(int width, int height, const CairoDraw& draw) {
     // Cairo keeps premultiplied native-endian ARGB; sprites want straight alpha.
     for (int y = 0; y < out.height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-        for (int x = 0; x < out.width; ++x) {
-            uint32_t p = row[x];
-            uint32_t a = p >> 24;
-            if (a == 0) continue;
-            uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            if (a < 255) {
-                r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-                g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-                b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+        uint32_t* to = out.argb.data() + size_t(y) * out.width;
+        int x = 0;
+        // Most of a picture is wholly opaque or wholly clear, eight pixels at a time.
+        for (; x + 8 <= out.width; x += 8) {
+            uint32_t all = ~0u, any = 0;
+            for (int i = 0; i < 8; ++i) {
+                all &= row[x + i];
+                any |= row[x + i];
             }
-            out.argb[size_t(y) * out.width + x] = a << 24 | r << 16 | g << 8 | b;
+            if (any >> 24 == 0) continue;
+            if (all >> 24 == 0xff) {
+                std::memcpy(to + x, row + x, 8 * sizeof(uint32_t));
+                continue;
+            }
+            for (int i = 0; i < 8; ++i)
+                to[x + i] = StraightPixel(row[x + i]);
         }
+        for (; x < out.width; ++x)
+            to[x] = StraightPixel(row[x]);
     }
     cairo_surface_destroy(surface);
     return out;

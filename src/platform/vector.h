@@ -2,6 +2,7 @@
 // stay behind this header so game code never includes them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,10 @@ namespace Vector {
 // Draws on a cairo context (`cr` is a cairo_t*) over a transparent width x height surface,
 // origin top left, one unit per pixel.
 using CairoDraw = std::function<void(void* cr, int width, int height)>;
+
+// The straight-alpha pixel of a premultiplied ARGB one (cairo's): each colour times 255 over the
+// alpha, rounded to nearest and at most 255; a pixel with no alpha is 0.
+uint32_t Straight(uint32_t premultiplied);
 
 // Runs `draw` into straight-alpha pixels.
 Pixels RenderCairo(int width, int height, const CairoDraw& draw);

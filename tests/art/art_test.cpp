@@ -274,6 +274,26 @@ TEST(ArtVector, SvgRendersToStraightAlpha) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(ArtVector, StraightAlphaIsTheRoundedDivisionForEveryAlphaAndColour) {
+    // Every premultiplied value: the fast division must give what dividing gives, bit for bit,
+    // since pictures and the screenshots made of them depend on it.
+    int wrong = 0;
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c) {
+            uint32_t expected = a == 0 ? 0 : a == 255 ? c : std::min<uint32_t>(255, (c * 255 + a / 2) / a);
+            uint32_t got = Vector::Straight(a << 24 | c << 16 | (c ^ 0x5a) << 8 | (255 - c));
+            uint32_t green = a == 0     ? 0
+                             : a == 255 ? (c ^ 0x5a)
+                                        : std::min<uint32_t>(255, ((c ^ 0x5a) * 255 + a / 2) / a);
+            uint32_t blue = a == 0     ? 0
+                            : a == 255 ? 255 - c
+                                       : std::min<uint32_t>(255, ((255 - c) * 255 + a / 2) / a);
+            uint32_t want = a == 0 ? 0 : a << 24 | expected << 16 | green << 8 | blue;
+            if (got != want && wrong++ < 5) ADD_FAILURE() << "alpha " << a << " colour " << c << ": " << got;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(ArtCatalogue, PicturesHaveTheirNativeSizesAndDrawSomething) {
     struct Case {
         const char* name;
