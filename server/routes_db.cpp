@@ -107,8 +107,7 @@ HttpResponse AddBest(App& app, const HttpRequest& request) {
             int64_t best = entry.s;
             if (list.is_array())
                 for (const auto& e : list)
-                    if (e.is_object() && e.value("ID", nlohmann::json()) == entry.ID)
-                        best = std::max(best, Leaderboard::ScoreOf(e));
+                    if (Leaderboard::IsPlayer(e, entry.ID)) best = std::max(best, Leaderboard::ScoreOf(e));
             checked = best > *verified;
         }
         if (!checked) {
@@ -133,11 +132,8 @@ HttpResponse AddBest(App& app, const HttpRequest& request) {
         const NodeVersion& at = std::holds_alternative<NodeWriter::Written>(outcome)
                                     ? *std::get<NodeWriter::Written>(outcome).version
                                     : *std::get<NodeWriter::Kept>(outcome).version;
-        const char* name = step == Leaderboard::Step::Write       ? "write"
-                           : step == Leaderboard::Step::Unchanged ? "unchanged"
-                                                                  : "refused";
         HttpResponse r;
-        r.body = R"({"step":")" + std::string(name) + R"(","value":)" + at.text + "}";
+        r.body = R"({"step":")" + std::string(Leaderboard::StepName(step)) + R"(","value":)" + at.text + "}";
         r.headers["ETag"] = at.etag;
         return answer(std::move(r));
     }

@@ -176,12 +176,9 @@ void ServerDatabase::AddBest(const std::string& path, const Leaderboard::Entry& 
              }
              DbTransaction t;
              t.attempts = 1;
-             const auto& step =
+             const auto step =
                  r.value.is_object() ? r.value.value("step", nlohmann::json()) : nlohmann::json();
-             auto known = step == "write"       ? std::optional(Leaderboard::Step::Write)
-                          : step == "unchanged" ? std::optional(Leaderboard::Step::Unchanged)
-                          : step == "refused"   ? std::optional(Leaderboard::Step::Refused)
-                                                : std::nullopt;
+             auto known = step.is_string() ? Leaderboard::StepNamed(step.get<std::string>()) : std::nullopt;
              if (!r.ok() || !known) {
                  t.error = r.ok() ? "the server's answer names no step" : r.error;
                  return done(t, Leaderboard::Step::Write);

@@ -110,13 +110,28 @@ int64_t ScoreOf(const nlohmann::json& entry) {
     return it->is_number_integer() ? it->get<int64_t>() : 0;
 }
 
-namespace {
 bool IsPlayer(const nlohmann::json& entry, const std::string& id) {
     if (!entry.is_object()) return false;
     auto it = entry.find("ID");
     return it != entry.end() && it->is_string() && it->get_ref<const std::string&>() == id;
 }
-}  // namespace
+
+const char* StepName(Step step) {
+    switch (step) {
+        case Step::Write:
+            return "write";
+        case Step::Unchanged:
+            return "unchanged";
+        default:
+            return "refused";
+    }
+}
+
+std::optional<Step> StepNamed(const std::string& name) {
+    for (Step step : {Step::Write, Step::Refused, Step::Unchanged})
+        if (name == StepName(step)) return step;
+    return std::nullopt;
+}
 
 Step AddToShared(nlohmann::json& node, const Entry& me, size_t capacity) {
     // Decided on the list as it stands, which is changed only for a write (the server applies this to

@@ -49,6 +49,12 @@ enum class Step {
 // lowest score, if the score reaches it. The game runs it as its transaction's step, and the server
 // runs it for a player who asks it to (POST /leaderboard/best).
 Step AddToShared(nlohmann::json& node, const Entry& me, size_t capacity);
+// How the server's answer names a step ("write", "refused", "unchanged"), and back.
+const char* StepName(Step step);
+std::optional<Step> StepNamed(const std::string& name);
+
+// Whether `entry` is an object whose "ID" is `id`.
+bool IsPlayer(const nlohmann::json& entry, const std::string& id);
 
 // Number of code points in UTF-8 text; nothing when it is not valid UTF-8.
 std::optional<size_t> Utf8Length(const std::string& text);
