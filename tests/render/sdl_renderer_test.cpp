@@ -313,6 +313,55 @@ TEST_F(SdlRendererTest, TextIsCentredVerticallyAndOutlinedBehindItsFill) {
     EXPECT_NEAR((top + bottom) / 2.0, 90, 6);  // box centre is y 90
 }
 
+// A first frame composes its many new texts on several threads, each with fonts of its own: the
+// same pixels as composing them one after another.
+TEST_F(SdlRendererTest, TextsComposedSideBySideComeOutAsComposedOneByOne) {
+    DrawList list;
+    list.view.scale = 0.4f;
+    list.view.screenW = 432;
+    list.view.screenH = 768;
+    list.background = kBackground;
+    struct Look {
+        const char* font;
+        float px, outlinePx;
+        Color color, outline;
+    };
+    const Look looks[] = {{"main", 18, 2, Color(1, 1, 1), Color(0.8f, 0.1f, 0.1f)},
+                          {"bold", 22, 0, Color(0.2f, 0.9f, 0.3f), Color(0, 0, 0, 0)},
+                          {"main", 14, 1, Color(1, 0.9f, 0.2f), Color(0.1f, 0.1f, 0.6f, 0.5f)}};
+    for (int i = 0; i < 48; ++i) {
+        const Look& look = looks[i % 3];
+        DrawCommand c =
+            TextCmd("side " + std::to_string(i * 7 + 3), float(i % 4) * 108, float(i / 4) * 60, 108, 60);
+        c.font = look.font;
+        c.fontPx = look.px;
+        c.color = look.color;
+        c.outline = look.outline;
+        c.outlinePx = look.outlinePx;
+        list.commands.push_back(c);
+    }
+    list.labels.push_back({8, 730, 200, 30, "a label among them", 16, Color(1, 1, 0)});
+    auto draw = [&](std::size_t threads) {
+        SdlRenderer::ForgetComposedTexts();
+        SdlRendererLimits limits;
+        limits.composeThreads = threads;
+        std::string error;
+        auto r = SdlRenderer::CreateSoftware(&error, limits);
+        EXPECT_TRUE(r) << error;
+        Pixels px;
+        if (r) {
+            EXPECT_TRUE(r->RenderToPixels(list, &px, &error)) << error;
+        }
+        return px;
+    };
+    const Pixels sideBySide = draw(4), oneByOne = draw(1);
+    ASSERT_EQ(sideBySide.argb.size(), oneByOne.argb.size());
+    EXPECT_TRUE(sideBySide.argb == oneByOne.argb);
+    const auto inked = std::count_if(oneByOne.argb.begin(), oneByOne.argb.end(),
+                                     [](uint32_t p) { return !Near(Unpack(p), ToRgba(kBackground), 2); });
+    EXPECT_GT(inked, 48 * 40);  // every text drew
+}
+
 TEST_F(SdlRendererTest, LabelsGoOnTopAtTheirTopLeftCorner) {
     auto blue = SolidSprite({1, 1}, Color(0, 0, 1));
     DrawList list = SmallList();

@@ -42,6 +42,12 @@ const std::string* FileBytes(const std::string& path) {
     SDL_free(data);
     return files.emplace(path, std::move(bytes)).first->second.get();
 }
+// Every font shares SDL_ttf's one FreeType library, which opens and closes faces one at a time;
+// an open font is then used by one thread only (each thread composing texts has its own cache).
+std::mutex& FaceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 }  // namespace
 
 namespace Fonts {
@@ -85,13 +91,17 @@ struct FontCache::Impl {
 FontCache::FontCache(std::size_t capacity) : impl_(std::make_unique<Impl>()) {
     impl_->capacity = std::max<std::size_t>(1, capacity);
     // TTF_Init counts its callers, so each cache can pair it with its own TTF_Quit.
-    impl_->ttfReady = TTF_Init() == 0;
+    {
+        std::lock_guard lock(FaceMutex());
+        impl_->ttfReady = TTF_Init() == 0;
+    }
     if (!impl_->ttfReady && FirstTime("TTF_Init")) {
         LogWarning(std::string("SDL_ttf could not start: ") + TTF_GetError());
     }
 }
 
 FontCache::~FontCache() {
+    std::lock_guard lock(FaceMutex());
     for (auto& e : impl_->lru)
         TTF_CloseFont(e.font);
     if (impl_->ttfReady) TTF_Quit();
@@ -113,14 +123,17 @@ _TTF_Font* FontCache::Get(const std::string& name, int px, int outlinePx) {
     auto path = impl_->paths.find(name);
     if (path == impl_->paths.end()) path = impl_->paths.emplace(name, Fonts::PathFor(name)).first;
     const std::string* bytes = FileBytes(path->second);
+    std::unique_lock lock(FaceMutex());
     TTF_Font* font = nullptr;
     if (bytes)
         font = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, px);
     else
         TTF_SetError("cannot read the file");
     if (!font) {
+        const std::string why = TTF_GetError();
+        lock.unlock();
         if (FirstTime("open " + path->second)) {
-            LogWarning("Font " + path->second + " could not be opened: " + TTF_GetError());
+            LogWarning("Font " + path->second + " could not be opened: " + why);
         }
         return nullptr;
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -152,12 +153,112 @@ class TextPictures {
         }
     }
 
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        index_.clear();
+        order_.clear();
+    }
+
   private:
     static constexpr std::size_t kCapacity = 1024;
     std::mutex mutex_;
     std::list<std::pair<TextKey, std::shared_ptr<const TextPicture>>> order_;
     std::map<TextKey, std::list<std::pair<TextKey, std::shared_ptr<const TextPicture>>>::iterator> index_;
 };
+
+// One text to compose: its font, size and colours, and its key among the composed ones.
+struct TextRequest {
+    std::string font;
+    int px = 0, outline = 0;
+    std::string text;
+    TextAlign align = TextAlign::Left;
+    Color color, outlineColor;
+    float fillRel = 1, outlineRel = 0;
+    TextKey key;
+};
+
+// What a text drawn at `px` with an outline of `outlinePx` composes; nothing when nothing shows.
+// Plain text is rendered in white and tinted when drawn, so a fading or recoloured text reuses
+// its texture. Outlined text is rendered once in its colours, outline and fill composed into one
+// picture: the software renderer then copies one texture instead of blending two tinted ones. A
+// fade of both together only changes the alpha, which stays a modulation.
+std::optional<TextRequest> RequestFor(const std::string& font, float px, const std::string& text, Color color,
+                                      Color outlineColor, float outlinePx, TextAlign align) {
+    if (text.empty()) return std::nullopt;
+    TextRequest r;
+    r.px = static_cast<int>(std::lround(px));
+    if (r.px < 1) return std::nullopt;
+    r.outline = outlineColor.a > 0 ? static_cast<int>(std::lround(outlinePx)) : 0;
+    if (color.a <= 0 && r.outline <= 0) return std::nullopt;
+    auto rgb = [](Color c) { return uint32_t(U8(c.r)) << 16 | uint32_t(U8(c.g)) << 8 | uint32_t(U8(c.b)); };
+    const float top = std::max(color.a, outlineColor.a);
+    r.fillRel = top > 0 ? color.a / top : 0;
+    r.outlineRel = top > 0 ? outlineColor.a / top : 0;
+    if (r.outline <= 0) color = Color::White(), r.fillRel = 1;
+    r.font = font.empty() ? "main" : font;
+    r.text = text;
+    r.align = align;
+    r.color = color;
+    r.outlineColor = outlineColor;
+    const uint32_t fillKey = rgb(color) | uint32_t(U8(r.fillRel)) << 24;
+    const uint32_t outlineKey = r.outline > 0 ? (rgb(outlineColor) | uint32_t(U8(r.outlineRel)) << 24) : 0;
+    r.key = TextKey{r.font, r.px, r.outline, text, static_cast<int>(align), fillKey, outlineKey};
+    return r;
+}
+
+SDL_Surface* RenderLine(TTF_Font* font, const std::string& text, TextAlign align) {
+    const SDL_Color white{255, 255, 255, 255};
+    if (text.find('\n') == std::string::npos) return TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                  : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                              : TTF_WRAPPED_ALIGN_CENTER);
+    return TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, 0);
+}
+
+// The text's picture, its fonts from `fonts` (which only the calling thread uses).
+std::shared_ptr<const TextPicture> ComposeText(FontCache& fonts, const TextRequest& r) {
+    TTF_Font* f = fonts.Get(r.font, r.px);
+    if (!f) return nullptr;
+    SDL_Surface* fill = RenderLine(f, r.text, r.align);
+    if (!fill) return nullptr;
+    auto picture = std::make_shared<TextPicture>();
+    picture->fillW = fill->w;
+    picture->fillH = fill->h;
+    SDL_Surface* outer = nullptr;
+    if (r.outline > 0)
+        if (TTF_Font* fo = fonts.Get(r.font, r.px, r.outline)) outer = RenderLine(fo, r.text, r.align);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
+        0, outer ? outer->w : fill->w, outer ? outer->h : fill->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) {
+        SDL_FreeSurface(fill);
+        if (outer) SDL_FreeSurface(outer);
+        return nullptr;
+    }
+    SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 0, 0, 0, 0));
+    if (outer) {
+        SDL_SetSurfaceColorMod(outer, U8(r.outlineColor.r), U8(r.outlineColor.g), U8(r.outlineColor.b));
+        SDL_SetSurfaceAlphaMod(outer, U8(r.outlineRel));
+        SDL_SetSurfaceBlendMode(outer, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(outer, nullptr, out, nullptr);
+        SDL_FreeSurface(outer);
+    }
+    SDL_SetSurfaceColorMod(fill, U8(r.color.r), U8(r.color.g), U8(r.color.b));
+    SDL_SetSurfaceAlphaMod(fill, U8(r.fillRel));
+    SDL_SetSurfaceBlendMode(fill, outer ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    // The outlined glyphs are larger by the outline on every side.
+    SDL_Rect at{outer ? r.outline : 0, outer ? r.outline : 0, fill->w, fill->h};
+    SDL_BlitSurface(fill, nullptr, out, &at);
+    SDL_FreeSurface(fill);
+    picture->offset = outer ? r.outline : 0;
+    Pixels& p = picture->pixels;
+    p.width = out->w;
+    p.height = out->h;
+    p.argb.resize(static_cast<std::size_t>(out->w) * static_cast<std::size_t>(out->h));
+    SDL_ConvertPixels(out->w, out->h, out->format->format, out->pixels, out->pitch, SDL_PIXELFORMAT_ARGB8888,
+                      p.argb.data(), out->w * 4);
+    SDL_FreeSurface(out);
+    return picture;
+}
 
 // Where a command may put pixels, and whether it must be drawn whole: SDL's software renderer
 // clips a plain copy exactly, but a scaled, rotated or triangle-drawn one samples differently when
@@ -218,8 +319,10 @@ struct Target {
     std::vector<uint64_t> lastSprites;  // the ids of last's pictures, whose pointers are cleared
     std::vector<Extent> lastExtents;
 
+    std::size_t composeThreads;  // at most, for a frame's new texts
+
     explicit Target(const SdlRenderer::Limits& limits)
-        : sprites(limits.spriteTextures), texts(limits.textTextures) {}
+        : sprites(limits.spriteTextures), texts(limits.textTextures), composeThreads(limits.composeThreads) {}
     ~Target() {
         sprites.Clear();
         texts.Clear();
@@ -374,7 +477,11 @@ class Painter {
         SDL_GetRendererOutputSize(r_, &outW, &outH);
         const SDL_Rect everything{0, 0, outW, outH};
         t_.sprites.EraseIf([](const TexRef& t) { return t.shared && t.picture.expired(); });
-        RasterizeMissing();
+        {
+            // Texts are composed while the pictures are made.
+            const std::vector<std::jthread> composing = StartComposing();
+            RasterizeMissing();
+        }
 
         // A software surface keeps its pixels between frames: only where this list differs from
         // the one it shows is drawn again.
@@ -477,6 +584,56 @@ class Painter {
         work();
         for (std::thread& t : pool)
             t.join();
+    }
+
+    // Likewise the texts no renderer has composed yet, on threads with fonts of their own (none
+    // when there are only a few, which the frame composes as it draws them): a screen's first
+    // frame composes dozens (every ball's number), one after another otherwise.
+    std::vector<std::jthread> StartComposing() {
+        std::vector<TextRequest> jobs;
+        auto want = [&](const std::optional<TextRequest>& r) {
+            if (!r || t_.texts.Contains(r->key) || TextPictures::Get().Find(r->key)) return;
+            if (std::none_of(jobs.begin(), jobs.end(), [&](const TextRequest& j) { return j.key == r->key; }))
+                jobs.push_back(*r);
+        };
+        for (const DrawCommand& c : list_.commands)
+            if (c.kind == DrawCommand::Kind::Text)
+                want(RequestFor(c.font, c.fontPx * sy_, c.text, c.color, c.outline, c.outlinePx * sy_,
+                                c.align));
+        for (const Gui::Label& label : list_.labels)
+            want(RequestFor("main", static_cast<float>(label.fontSize) * sy_, label.text, label.color,
+                            Color(0, 0, 0, 0), 0, TextAlign::Left));
+        // A thread opens fonts of its own, worth it for a handful of texts or more.
+        constexpr std::size_t kPerThread = 6;
+        // Texts of one font and size go to one thread: each glyph is then drawn (and stroked) once,
+        // as one thread would. The largest groups go first, each to the thread with the fewest texts.
+        const std::size_t threads = std::min<std::size_t>(t_.composeThreads, jobs.size() / kPerThread);
+        if (threads < 2) return {};
+        std::map<std::tuple<std::string, int, int>, std::vector<std::size_t>> groups;
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            groups[{jobs[i].font, jobs[i].px, jobs[i].outline}].push_back(i);
+        std::vector<const std::vector<std::size_t>*> bySize;
+        for (const auto& [font, group] : groups)
+            bySize.push_back(&group);
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [](auto* a, auto* b) { return a->size() > b->size(); });
+        // The threads outlive this call: each owns its texts.
+        std::vector<std::vector<TextRequest>> shares(threads);
+        for (const auto* group : bySize) {
+            auto& least = *std::min_element(shares.begin(), shares.end(),
+                                            [](const auto& a, const auto& b) { return a.size() < b.size(); });
+            for (std::size_t i : *group)
+                least.push_back(std::move(jobs[i]));
+        }
+        std::vector<std::jthread> pool;
+        for (auto& share : shares)
+            if (!share.empty())
+                pool.emplace_back([share = std::move(share)] {
+                    FontCache own(8);
+                    for (const TextRequest& j : share)
+                        if (auto picture = ComposeText(own, j)) TextPictures::Get().Put(j.key, picture);
+                });
+        return pool;
     }
 
     // The region to draw again: where the commands that differ from the shown list's (between the
@@ -750,37 +907,13 @@ class Painter {
         SDL_RenderGeometry(r_, tex.tex, verts, n, indices, count);
     }
 
-    static SDL_Surface* RenderLine(TTF_Font* font, const std::string& text, TextAlign align) {
-        const SDL_Color white{255, 255, 255, 255};
-        if (text.find('\n') == std::string::npos) return TTF_RenderUTF8_Blended(font, text.c_str(), white);
-        TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                      : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                  : TTF_WRAPPED_ALIGN_CENTER);
-        return TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, 0);
-    }
-
-    // Plain text is rendered in white and tinted when drawn, so a fading or recoloured text reuses
-    // its texture. Outlined text is rendered once in its colours, outline and fill composed into one
-    // picture: the software renderer then copies one texture instead of blending two tinted ones. A
-    // fade of both together only changes the alpha, which stays a modulation.
-    const TextTex* TextTextures(const std::string& font, int px, int outline, const std::string& text,
-                                TextAlign align, Color color, Color outlineColor) {
-        auto rgb = [](Color c) {
-            return uint32_t(U8(c.r)) << 16 | uint32_t(U8(c.g)) << 8 | uint32_t(U8(c.b));
-        };
-        const float top = std::max(color.a, outlineColor.a);
-        float fillRel = top > 0 ? color.a / top : 0;
-        const float outlineRel = top > 0 ? outlineColor.a / top : 0;
-        if (outline <= 0) color = Color::White(), fillRel = 1;
-        const uint32_t fillKey = rgb(color) | uint32_t(U8(fillRel)) << 24;
-        const uint32_t outlineKey = outline > 0 ? (rgb(outlineColor) | uint32_t(U8(outlineRel)) << 24) : 0;
-        const TextKey key{font, px, outline, text, static_cast<int>(align), fillKey, outlineKey};
-        if (TextTex* hit = t_.texts.Find(key)) return hit;
-        auto picture = TextPictures::Get().Find(key);
+    const TextTex* TextTextures(const TextRequest& r) {
+        if (TextTex* hit = t_.texts.Find(r.key)) return hit;
+        auto picture = TextPictures::Get().Find(r.key);
         if (!picture) {
-            picture = ComposeText(font, px, outline, text, align, color, fillRel, outlineColor, outlineRel);
+            picture = ComposeText(fonts_, r);
             if (!picture) return nullptr;
-            TextPictures::Get().Put(key, picture);
+            TextPictures::Get().Put(r.key, picture);
         }
         const Pixels& p = picture->pixels;
         SDL_Texture* tex =
@@ -794,53 +927,7 @@ class Painter {
         tt.fill.h = picture->fillH;
         tt.outline = {tex, p.width, p.height, false, {}, false};
         tt.offset = picture->offset;
-        return &t_.texts.Insert(key, tt);
-    }
-
-    std::shared_ptr<const TextPicture> ComposeText(const std::string& font, int px, int outline,
-                                                   const std::string& text, TextAlign align, Color color,
-                                                   float fillRel, Color outlineColor, float outlineRel) {
-        TTF_Font* f = fonts_.Get(font, px);
-        if (!f) return nullptr;
-        SDL_Surface* fill = RenderLine(f, text, align);
-        if (!fill) return nullptr;
-        auto picture = std::make_shared<TextPicture>();
-        picture->fillW = fill->w;
-        picture->fillH = fill->h;
-        SDL_Surface* outer = nullptr;
-        if (outline > 0)
-            if (TTF_Font* fo = fonts_.Get(font, px, outline)) outer = RenderLine(fo, text, align);
-        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
-            0, outer ? outer->w : fill->w, outer ? outer->h : fill->h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!out) {
-            SDL_FreeSurface(fill);
-            if (outer) SDL_FreeSurface(outer);
-            return nullptr;
-        }
-        SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 0, 0, 0, 0));
-        if (outer) {
-            SDL_SetSurfaceColorMod(outer, U8(outlineColor.r), U8(outlineColor.g), U8(outlineColor.b));
-            SDL_SetSurfaceAlphaMod(outer, U8(outlineRel));
-            SDL_SetSurfaceBlendMode(outer, SDL_BLENDMODE_NONE);
-            SDL_BlitSurface(outer, nullptr, out, nullptr);
-            SDL_FreeSurface(outer);
-        }
-        SDL_SetSurfaceColorMod(fill, U8(color.r), U8(color.g), U8(color.b));
-        SDL_SetSurfaceAlphaMod(fill, U8(fillRel));
-        SDL_SetSurfaceBlendMode(fill, outer ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        // The outlined glyphs are larger by the outline on every side.
-        SDL_Rect at{outer ? outline : 0, outer ? outline : 0, fill->w, fill->h};
-        SDL_BlitSurface(fill, nullptr, out, &at);
-        SDL_FreeSurface(fill);
-        picture->offset = outer ? outline : 0;
-        Pixels& p = picture->pixels;
-        p.width = out->w;
-        p.height = out->h;
-        p.argb.resize(static_cast<std::size_t>(out->w) * static_cast<std::size_t>(out->h));
-        SDL_ConvertPixels(out->w, out->h, out->format->format, out->pixels, out->pitch,
-                          SDL_PIXELFORMAT_ARGB8888, p.argb.data(), out->w * 4);
-        SDL_FreeSurface(out);
-        return picture;
+        return &t_.texts.Insert(r.key, tt);
     }
 
     // Where a text is drawn and with which picture.
@@ -855,15 +942,12 @@ class Painter {
     TextPlan PlanText(const std::string& font, float px, const std::string& text, Color color,
                       Color outlineColor, float outlinePx, SDL_FRect box, TextAlign align, bool centreV) {
         TextPlan p;
-        if (text.empty()) return p;
-        const int size = static_cast<int>(std::lround(px));
-        if (size < 1) return p;
-        const int outline = outlineColor.a > 0 ? static_cast<int>(std::lround(outlinePx)) : 0;
-        if (color.a <= 0 && outline <= 0) return p;
-        const TextTex* tt =
-            TextTextures(font.empty() ? "main" : font, size, outline, text, align, color, outlineColor);
+        const std::optional<TextRequest> request =
+            RequestFor(font, px, text, color, outlineColor, outlinePx, align);
+        if (!request) return p;
+        const TextTex* tt = TextTextures(*request);
         if (!tt) return p;
-
+        const int outline = request->outline;
         const float fw = static_cast<float>(tt->fill.w), fh = static_cast<float>(tt->fill.h);
         float x = box.x;
         if (align == TextAlign::Center) x = box.x + (box.w - fw) * 0.5f;
@@ -1089,6 +1173,10 @@ bool SdlRenderer::SavePng(const DrawList& list, const std::string& path, std::st
 std::size_t SdlRenderer::cachedSpriteTextures() const {
     return impl_->main ? impl_->main->sprites.size() : 0;
 }
+void SdlRenderer::ForgetComposedTexts() {
+    TextPictures::Get().Clear();
+}
+
 std::size_t SdlRenderer::cachedTextTextures() const {
     return impl_->main ? impl_->main->texts.size() : 0;
 }

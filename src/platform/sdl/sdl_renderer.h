@@ -16,6 +16,8 @@ class SdlWindow;
 struct SdlRendererLimits {
     std::size_t spriteTextures = 512;
     std::size_t textTextures = 256;
+    // Threads a frame composes its new texts on (1: the frame's own thread only).
+    std::size_t composeThreads = 4;
 };
 
 class SdlRenderer : public Renderer {
@@ -43,6 +45,9 @@ class SdlRenderer : public Renderer {
     // shots, drawn as on a high-DPI window) and reads the result back.
     bool RenderToPixels(const DrawList& list, Pixels* out, std::string* error = nullptr,
                         float pixelScale = 1);
+
+    // Tests: lets go of the composed texts every renderer shares, so the next frames compose them.
+    static void ForgetComposedTexts();
 
     // Textures currently cached on the main target (sprites, texts).
     std::size_t cachedSpriteTextures() const;
