@@ -76,6 +76,13 @@ std::vector<PictureToPrepare> PlayScreenPictures() {
         const float side = StylesLayout::kDecorationSlots[i].size;
         out.push_back({decorations[i], {side, side}});
     }
+    // Every ball of the style at rest: a saved board shows any of them, and an emoji ball is an
+    // SVG to parse and draw (about a millisecond each).
+    for (bool bottom : {false, true}) {
+        if (bottom && !Art::Row(style).submergedBottom) continue;
+        for (const Stylecontroll::BallStyle& ball : StylesLayout::BallTable(style, bottom))
+            out.push_back({ball.BallSprite, {StylesLayout::kBallDrawSize, StylesLayout::kBallDrawSize}});
+    }
     return out;
 }
 

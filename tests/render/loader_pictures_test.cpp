@@ -8,6 +8,7 @@
 
 #include "layout/art.h"
 #include "layout/layout.h"
+#include "layout/styles_layout.h"
 #include "layout/styletable.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "support/fixture.h"
@@ -35,6 +36,11 @@ TEST_F(LoaderPictures, EveryCostlyPictureOfTheFirstPlayFrameIsReadyAtItsDrawnSiz
         session().Frame();  // the loader shows
         ASSERT_EQ(rt().screens.current(), "Loading");
         renderer->WaitPrepared();
+        // Every ball of the style, whichever the board shows.
+        const int ballPx = int(std::lround(StylesLayout::kBallDrawSize * rt().view().scale));
+        for (bool bottom : {false, true})
+            for (const Stylecontroll::BallStyle& ball : StylesLayout::BallTable(row.style, bottom))
+                EXPECT_TRUE(ball.BallSprite->HasRaster(ballPx, ballPx)) << ball.BallSprite->name();
         // The play frame is built but not drawn: drawing would upload and let the rasters go.
         rt().SetRenderer(nullptr);
         for (int i = 0; i < 60 && rt().screens.current() != "GamePlay"; ++i)
