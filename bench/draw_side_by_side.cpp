@@ -4,12 +4,14 @@
 #include <SDL2/SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "app/session.h"
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
+#include "layout/layout.h"
 #include "platform/sdl/fonts.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "side_by_side.h"
@@ -130,13 +132,19 @@ void BM_DrawFullBoardVsBareBlits(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFullBoardVsBareBlits)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A new software renderer draws its first frame of a full board: textures made from the pictures
-// and drawn. `first_ms` is the first of the run, which also rasterises every picture when this
-// benchmark runs first in its process (bench/side-by-side runs it so); `warm_ms` the later ones.
+// A new software renderer draws its first frame of a full board, on the wall clock: the frame
+// makes pictures and texts on several threads, so the drawing thread's own time would leave them
+// out. With 0 it is the game's first play frame: the loader's frames showed while the play
+// screen's pictures were made, and uploaded them. With 1 nothing was made ahead and the frame
+// rasterises every picture too. `first_ms` is the run's first frame, which also composes every text
+// for the first time in the process (bench/side-by-side runs each alone in a new process);
+// `warm_ms` the later ones, a new renderer each with the texts already composed.
 void BM_SoftwareFirstFrame(benchmark::State& state) {
     Bench::Board board(7, "first");
     Runtime& rt = board.session().rt();
-    Side cold, first;
+    const bool ahead = state.range(0) == 0;
+    double first = -1, later = 0;
+    long long laterCount = 0;
     std::string error;
     for (auto _ : state) {
         auto renderer = SdlRenderer::CreateSoftware(&error);
@@ -144,10 +152,30 @@ void BM_SoftwareFirstFrame(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        (cold.count == 0 ? cold : first).Time(1, [&] { renderer->Present(rt.BuildFrame()); });
+        if (ahead) {
+            renderer->Prepare(Layout::PlayScreenPictures(), rt.view().scale);
+            renderer->WaitPrepared();
+            DrawList loader;  // a frame showing nothing: it uploads what was made
+            loader.view = rt.view();
+            renderer->Present(loader);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        renderer->Present(rt.BuildFrame());
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (first < 0) {
+            first = ms;
+        } else {
+            later += ms;
+            ++laterCount;
+        }
     }
-    state.counters["warm_ms"] = first.Each() * 1e3;
-    Bench::ReportFigure(state, "first_ms", cold.Each() * 1e3, 5, false);
+    state.counters["warm_ms"] = laterCount > 0 ? later / static_cast<double>(laterCount) : first;
+    if (ahead)
+        Bench::ReportFigure(state, "first_ms", first, 5, false);
+    else
+        state.counters["first_ms"] = first;  // for comparison: the goal is the game's path
 }
-BENCHMARK(BM_SoftwareFirstFrame)->Unit(benchmark::kMillisecond);
+// One run of fixed length, so its first frame is the process's first.
+BENCHMARK(BM_SoftwareFirstFrame)->Arg(0)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond);
 }  // namespace
