@@ -360,6 +360,23 @@ TEST_F(SdlRendererTest, TextsComposedSideBySideComeOutAsComposedOneByOne) {
     const auto inked = std::count_if(oneByOne.argb.begin(), oneByOne.argb.end(),
                                      [](uint32_t p) { return !Near(Unpack(p), ToRgba(kBackground), 2); });
     EXPECT_GT(inked, 48 * 40);  // every text drew
+
+    // A renderer that has seen the texts, let their textures go (it keeps 8) and finds them composed
+    // nowhere any more composes them again as it draws them.
+    SdlRendererLimits few;
+    few.textTextures = 8;
+    std::string error;
+    auto again = SdlRenderer::CreateSoftware(&error, few);
+    ASSERT_TRUE(again) << error;
+    DrawList empty = list;
+    empty.commands.clear();
+    empty.labels.clear();
+    Pixels first, blank, second;
+    ASSERT_TRUE(again->RenderToPixels(list, &first, &error)) << error;
+    SdlRenderer::ForgetComposedTexts();
+    ASSERT_TRUE(again->RenderToPixels(empty, &blank, &error)) << error;
+    ASSERT_TRUE(again->RenderToPixels(list, &second, &error)) << error;
+    EXPECT_TRUE(second.argb == oneByOne.argb);
 }
 
 TEST_F(SdlRendererTest, LabelsGoOnTopAtTheirTopLeftCorner) {

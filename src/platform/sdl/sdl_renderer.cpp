@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -206,6 +207,23 @@ std::optional<TextRequest> RequestFor(const std::string& font, float px, const s
     return r;
 }
 
+// FNV-1a over what RequestFor makes a text's key from.
+uint64_t TextHash(const std::string& font, float px, const std::string& text, Color color, Color outline,
+                  float outlinePx, TextAlign align) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+    };
+    mix(font.data(), font.size());
+    mix("", 1);  // "ab" + "c" is not "a" + "bc"
+    mix(text.data(), text.size());
+    const float numbers[] = {px,        outlinePx, color.r,   color.g,   color.b,          color.a,
+                             outline.r, outline.g, outline.b, outline.a, float(int(align))};
+    mix(numbers, sizeof numbers);
+    return h;
+}
+
 SDL_Surface* RenderLine(TTF_Font* font, const std::string& text, TextAlign align) {
     const SDL_Color white{255, 255, 255, 255};
     if (text.find('\n') == std::string::npos) return TTF_RenderUTF8_Blended(font, text.c_str(), white);
@@ -320,6 +338,10 @@ struct Target {
     std::vector<Extent> lastExtents;
 
     std::size_t composeThreads;  // at most, for a frame's new texts
+    // What made each text a frame asked for (a hash), so later frames skip building the keys of
+    // texts they have seen (a third of a drawn frame's time otherwise). One seen and since let go
+    // is composed by the frame as it draws it: slower, the same pixels.
+    std::unordered_set<uint64_t> seenTexts;
 
     explicit Target(const SdlRenderer::Limits& limits)
         : sprites(limits.spriteTextures), texts(limits.textTextures), composeThreads(limits.composeThreads) {}
@@ -590,19 +612,24 @@ class Painter {
     // when there are only a few, which the frame composes as it draws them): a screen's first
     // frame composes dozens (every ball's number), one after another otherwise.
     std::vector<std::jthread> StartComposing() {
+        constexpr std::size_t kSeenTexts = 4096;  // then forgotten, and seen afresh
+        if (t_.seenTexts.size() > kSeenTexts) t_.seenTexts.clear();
         std::vector<TextRequest> jobs;
-        auto want = [&](const std::optional<TextRequest>& r) {
+        auto want = [&](const std::string& font, float px, const std::string& text, Color color,
+                        Color outline, float outlinePx, TextAlign align) {
+            if (!t_.seenTexts.insert(TextHash(font, px, text, color, outline, outlinePx, align)).second)
+                return;
+            const std::optional<TextRequest> r = RequestFor(font, px, text, color, outline, outlinePx, align);
             if (!r || t_.texts.Contains(r->key) || TextPictures::Get().Find(r->key)) return;
             if (std::none_of(jobs.begin(), jobs.end(), [&](const TextRequest& j) { return j.key == r->key; }))
                 jobs.push_back(*r);
         };
         for (const DrawCommand& c : list_.commands)
             if (c.kind == DrawCommand::Kind::Text)
-                want(RequestFor(c.font, c.fontPx * sy_, c.text, c.color, c.outline, c.outlinePx * sy_,
-                                c.align));
+                want(c.font, c.fontPx * sy_, c.text, c.color, c.outline, c.outlinePx * sy_, c.align);
         for (const Gui::Label& label : list_.labels)
-            want(RequestFor("main", static_cast<float>(label.fontSize) * sy_, label.text, label.color,
-                            Color(0, 0, 0, 0), 0, TextAlign::Left));
+            want("main", static_cast<float>(label.fontSize) * sy_, label.text, label.color, Color(0, 0, 0, 0),
+                 0, TextAlign::Left);
         // A thread opens fonts of its own, worth it for a handful of texts or more.
         constexpr std::size_t kPerThread = 6;
         // Texts of one font and size go to one thread: each glyph is then drawn (and stroked) once,
