@@ -167,15 +167,17 @@ class TextPictures {
     std::map<TextKey, std::list<std::pair<TextKey, std::shared_ptr<const TextPicture>>>::iterator> index_;
 };
 
-// One text to compose: its font, size and colours, and its key among the composed ones.
+// One text to compose: its key among the composed ones (font, size, outline, text, alignment and
+// colours) and the colours it is composed in.
 struct TextRequest {
-    std::string font;
-    int px = 0, outline = 0;
-    std::string text;
-    TextAlign align = TextAlign::Left;
+    TextKey key;
     Color color, outlineColor;
     float fillRel = 1, outlineRel = 0;
-    TextKey key;
+    const std::string& font() const { return std::get<0>(key); }
+    int px() const { return std::get<1>(key); }
+    int outline() const { return std::get<2>(key); }
+    const std::string& text() const { return std::get<3>(key); }
+    TextAlign align() const { return static_cast<TextAlign>(std::get<4>(key)); }
 };
 
 // What a text drawn at `px` with an outline of `outlinePx` composes; nothing when nothing shows.
@@ -186,24 +188,22 @@ struct TextRequest {
 std::optional<TextRequest> RequestFor(const std::string& font, float px, const std::string& text, Color color,
                                       Color outlineColor, float outlinePx, TextAlign align) {
     if (text.empty()) return std::nullopt;
-    TextRequest r;
-    r.px = static_cast<int>(std::lround(px));
-    if (r.px < 1) return std::nullopt;
-    r.outline = outlineColor.a > 0 ? static_cast<int>(std::lround(outlinePx)) : 0;
-    if (color.a <= 0 && r.outline <= 0) return std::nullopt;
+    const int size = static_cast<int>(std::lround(px));
+    if (size < 1) return std::nullopt;
+    const int outline = outlineColor.a > 0 ? static_cast<int>(std::lround(outlinePx)) : 0;
+    if (color.a <= 0 && outline <= 0) return std::nullopt;
     auto rgb = [](Color c) { return uint32_t(U8(c.r)) << 16 | uint32_t(U8(c.g)) << 8 | uint32_t(U8(c.b)); };
+    TextRequest r;
     const float top = std::max(color.a, outlineColor.a);
     r.fillRel = top > 0 ? color.a / top : 0;
     r.outlineRel = top > 0 ? outlineColor.a / top : 0;
-    if (r.outline <= 0) color = Color::White(), r.fillRel = 1;
-    r.font = font.empty() ? "main" : font;
-    r.text = text;
-    r.align = align;
+    if (outline <= 0) color = Color::White(), r.fillRel = 1;
     r.color = color;
     r.outlineColor = outlineColor;
     const uint32_t fillKey = rgb(color) | uint32_t(U8(r.fillRel)) << 24;
-    const uint32_t outlineKey = r.outline > 0 ? (rgb(outlineColor) | uint32_t(U8(r.outlineRel)) << 24) : 0;
-    r.key = TextKey{r.font, r.px, r.outline, text, static_cast<int>(align), fillKey, outlineKey};
+    const uint32_t outlineKey = outline > 0 ? (rgb(outlineColor) | uint32_t(U8(r.outlineRel)) << 24) : 0;
+    r.key = TextKey{font.empty() ? "main" : font, size,    outline,   text,
+                    static_cast<int>(align),      fillKey, outlineKey};
     return r;
 }
 
@@ -235,16 +235,17 @@ SDL_Surface* RenderLine(TTF_Font* font, const std::string& text, TextAlign align
 
 // The text's picture, its fonts from `fonts` (which only the calling thread uses).
 std::shared_ptr<const TextPicture> ComposeText(FontCache& fonts, const TextRequest& r) {
-    TTF_Font* f = fonts.Get(r.font, r.px);
+    TTF_Font* f = fonts.Get(r.font(), r.px());
     if (!f) return nullptr;
-    SDL_Surface* fill = RenderLine(f, r.text, r.align);
+    SDL_Surface* fill = RenderLine(f, r.text(), r.align());
     if (!fill) return nullptr;
     auto picture = std::make_shared<TextPicture>();
     picture->fillW = fill->w;
     picture->fillH = fill->h;
     SDL_Surface* outer = nullptr;
-    if (r.outline > 0)
-        if (TTF_Font* fo = fonts.Get(r.font, r.px, r.outline)) outer = RenderLine(fo, r.text, r.align);
+    if (r.outline() > 0)
+        if (TTF_Font* fo = fonts.Get(r.font(), r.px(), r.outline()))
+            outer = RenderLine(fo, r.text(), r.align());
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
         0, outer ? outer->w : fill->w, outer ? outer->h : fill->h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) {
@@ -264,10 +265,10 @@ std::shared_ptr<const TextPicture> ComposeText(FontCache& fonts, const TextReque
     SDL_SetSurfaceAlphaMod(fill, U8(r.fillRel));
     SDL_SetSurfaceBlendMode(fill, outer ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     // The outlined glyphs are larger by the outline on every side.
-    SDL_Rect at{outer ? r.outline : 0, outer ? r.outline : 0, fill->w, fill->h};
+    SDL_Rect at{outer ? r.outline() : 0, outer ? r.outline() : 0, fill->w, fill->h};
     SDL_BlitSurface(fill, nullptr, out, &at);
     SDL_FreeSurface(fill);
-    picture->offset = outer ? r.outline : 0;
+    picture->offset = outer ? r.outline() : 0;
     Pixels& p = picture->pixels;
     p.width = out->w;
     p.height = out->h;
@@ -638,7 +639,7 @@ class Painter {
         if (threads < 2) return {};
         std::map<std::tuple<std::string, int, int>, std::vector<std::size_t>> groups;
         for (std::size_t i = 0; i < jobs.size(); ++i)
-            groups[{jobs[i].font, jobs[i].px, jobs[i].outline}].push_back(i);
+            groups[{jobs[i].font(), jobs[i].px(), jobs[i].outline()}].push_back(i);
         std::vector<const std::vector<std::size_t>*> bySize;
         for (const auto& [font, group] : groups)
             bySize.push_back(&group);
@@ -974,7 +975,7 @@ class Painter {
         if (!request) return p;
         const TextTex* tt = TextTextures(*request);
         if (!tt) return p;
-        const int outline = request->outline;
+        const int outline = request->outline();
         const float fw = static_cast<float>(tt->fill.w), fh = static_cast<float>(tt->fill.h);
         float x = box.x;
         if (align == TextAlign::Center) x = box.x + (box.w - fw) * 0.5f;
