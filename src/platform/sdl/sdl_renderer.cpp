@@ -340,7 +340,7 @@ struct Target {
 
     std::size_t composeThreads;  // at most, for a frame's new texts
     // What made each text a frame asked for (a hash), so later frames skip building the keys of
-    // texts they have seen (a third of a drawn frame's time otherwise). One seen and since let go
+    // texts they have seen (a fifth of a drawn frame's time otherwise). One seen and since let go
     // is composed by the frame as it draws it: slower, the same pixels.
     std::unordered_set<uint64_t> seenTexts;
 
