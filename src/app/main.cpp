@@ -109,7 +109,7 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started, Services
     return 0;
 }
 
-int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& services) {
+int RunWindow(const CommandLine& cl, SteadyClock::time_point started, LocalServices& services) {
     SdlWindow window;
     std::string error;
     if (!window.Open(cl.windowW, cl.windowH, "Tumbloo", &error)) {
@@ -171,10 +171,13 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, Services& 
         if (std::getenv("TUMBLOO_STARTUP_TRACE") && rt.time.frameCount < 30)
             std::cerr << "frame " << rt.time.frameCount << " " << rt.screens.current() << " at "
                       << MsSince(started) << " ms\n";
-        if (cl.exitAfterFirstFrame && !presented) {
-            // The first frame the player sees (the loader's): the whole process's start-up ends here.
+        if (!presented) {
             presented = true;
-            PrintStartup("frame", started);
+            // Opened earlier, the network library would hold the dynamic loader's lock while this
+            // frame's shader compiler waits for it.
+            services.StartNetwork();
+            // The first frame the player sees (the loader's): the whole process's start-up ends here.
+            if (cl.exitAfterFirstFrame) PrintStartup("frame", started);
         }
         if (!reported && rt.screens.current() == "GamePlay") {
             reported = true;
@@ -255,6 +258,7 @@ int main(int argc, char** argv) {
     lo.openAddresses = !cl->headless;
     SdlHaptics haptics;  // starts nothing until the first buzz
     if (!cl->headless) lo.clipboard = SdlSetClipboardText;
+    lo.holdNetwork = !cl->headless;  // until the window's first frame
     LocalServices services(lo);
     if (!cl->headless) services.UseHaptics(&haptics);
     return cl->headless ? RunHeadless(*cl, started, services) : RunWindow(*cl, started, services);

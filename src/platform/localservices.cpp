@@ -35,6 +35,7 @@ LocalServices::LocalServices(Options options)
     : options_(std::move(options)),
       analytics_(InData(options_.dataDir, "analytics.jsonl")),
       attribution_(InData(options_.dataDir, "attribution.jsonl")),
+      http_(Net::CurlClient::kLibrary, options_.holdNetwork),
       secrets_(InData(options_.dataDir, "identity.json")),
       config_(http_, options_.serverUrl),
       db_(http_, options_.serverUrl, secrets_),

@@ -34,6 +34,8 @@ class LocalServices : public Services {
         // The desktop's clipboard (the window's); none: there is no clipboard (headless runs log what
         // they would copy).
         std::function<bool(const std::string&)> clipboard;
+        // The network waits for StartNetwork(): the window's first frame comes first.
+        bool holdNetwork = false;
     };
     explicit LocalServices(Options options);
     ~LocalServices() override;
@@ -42,6 +44,8 @@ class LocalServices : public Services {
     AnalyticsSink& Analytics() override { return analytics_; }
     AnalyticsSink& Attribution() override { return attribution_; }
     Net::Client& Http() override { return http_; }
+    // Requests sent while the network was held go out now.
+    void StartNetwork() { http_.Start(); }
     RemoteConfig& Config() override { return config_; }
     Database& Db() override { return db_; }
     SocialLogin& Social() override { return social_; }

@@ -74,6 +74,14 @@ class CurlClientTest : public ::testing::Test {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
+    // A callback keeping the answer and counting the calls.
+    static Net::Callback Into(Net::Response& answer, int& calls) {
+        return [&answer, &calls](const Net::Response& r) {
+            answer = r;
+            ++calls;
+        };
+    }
+
     // Polls until `n` callbacks have run, waiting on the client's answer signal (bounded).
     void PollUntil(Net::CurlClient& client, const int& count, int n) {
         auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -168,16 +176,59 @@ TEST_F(CurlClientTest, FailuresAnswerWithTheirStatusOrZero) {
     }
 }
 
+// The library is opened at the first request: without it each request, before and after that
+// one, is answered with the reason, and the client still stops cleanly.
+TEST_F(CurlClientTest, WithoutTheLibraryEveryRequestAnswersWhy) {
+    Net::CurlClient client("libcurl-not-installed.so.4");
+    Net::Request get;
+    get.url = Url("/hello");
+    int count = 0;
+    std::vector<Net::Response> answers;
+    auto done = [&](const Net::Response& r) {
+        answers.push_back(r);
+        ++count;
+    };
+    client.Send(get, done);
+    client.Send(get, done);
+    PollUntil(client, count, 2);
+    client.Send(get, done);
+    PollUntil(client, count, 3);
+    ASSERT_EQ(answers.size(), 3u);
+    for (const Net::Response& r : answers) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.error.find("cannot load libcurl-not-installed.so.4"), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(client.InFlight(), 0u);
+}
+
+// A held client sends nothing until Start(); then what waited goes out, and a held client that is
+// never started still stops cleanly.
+TEST_F(CurlClientTest, AHeldClientSendsWhatWaitedOnceStarted) {
+    { Net::CurlClient never(Net::CurlClient::kLibrary, true); }
+    Net::CurlClient client(Net::CurlClient::kLibrary, true);
+    Net::Request get;
+    get.url = Url("/hello");
+    int count = 0;
+    Net::Response answer;
+    client.Send(get, Into(answer, count));
+    // A loopback answer takes a millisecond or two; held, none comes.
+    EXPECT_FALSE(client.WaitForAnswer(100ms));
+    client.Poll();
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(client.InFlight(), 1u);
+    client.Start();
+    PollUntil(client, count, 1);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(client.InFlight(), 0u);
+}
+
 TEST_F(CurlClientTest, GoingOfflineAnswersEverythingAtOnceAndOnlyOnce) {
     Net::CurlClient client;
     Net::Request stall;
     stall.url = Url("/stall");
     int calls = 0;
     Net::Response first;
-    client.Send(stall, [&](const Net::Response& r) {
-        first = r;
-        ++calls;
-    });
+    client.Send(stall, Into(first, calls));
     client.SetOnline(false);
     EXPECT_FALSE(client.Online());
     Net::Request hello;

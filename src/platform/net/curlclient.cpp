@@ -1,20 +1,93 @@
 #include "platform/net/curlclient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 namespace Net {
 namespace {
 
-std::once_flag curlGlobal;
+// libcurl is opened on the worker when the first request is sent, not linked: with the TLS and
+// Kerberos libraries it brings, it is 25 libraries and 6.5 ms before main, ahead of the first frame.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+    decltype(&::curl_multi_init) multi_init;
+    decltype(&::curl_multi_add_handle) multi_add_handle;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle;
+    decltype(&::curl_multi_perform) multi_perform;
+    decltype(&::curl_multi_info_read) multi_info_read;
+    decltype(&::curl_multi_poll) multi_poll;
+    decltype(&::curl_multi_wakeup) multi_wakeup;
+    decltype(&::curl_multi_cleanup) multi_cleanup;
+};
+
+// The library's functions, or null with `error` saying why: opened once per process and name, and
+// kept open.
+const CurlApi* LoadCurl(const std::string& library, std::string* error) {
+    struct Loaded {
+        CurlApi api{};
+        std::string why;  // empty when loaded
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Loaded> libraries;
+    std::lock_guard lock(mutex);
+    auto [it, fresh] = libraries.try_emplace(library);
+    Loaded& l = it->second;
+    if (fresh) {
+        void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            l.why = "cannot load " + library + ": " + (e ? e : "unknown error");
+        }
+        auto get = [&](auto& fn, const char* name) {
+            if (!l.why.empty()) return;
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn) l.why = library + " has no " + name;
+        };
+        CurlApi& api = l.api;
+        get(api.global_init, "curl_global_init");
+        get(api.easy_init, "curl_easy_init");
+        get(api.easy_setopt, "curl_easy_setopt");
+        get(api.easy_getinfo, "curl_easy_getinfo");
+        get(api.easy_cleanup, "curl_easy_cleanup");
+        get(api.easy_strerror, "curl_easy_strerror");
+        get(api.slist_append, "curl_slist_append");
+        get(api.slist_free_all, "curl_slist_free_all");
+        get(api.multi_init, "curl_multi_init");
+        get(api.multi_add_handle, "curl_multi_add_handle");
+        get(api.multi_remove_handle, "curl_multi_remove_handle");
+        get(api.multi_perform, "curl_multi_perform");
+        get(api.multi_info_read, "curl_multi_info_read");
+        get(api.multi_poll, "curl_multi_poll");
+        get(api.multi_wakeup, "curl_multi_wakeup");
+        get(api.multi_cleanup, "curl_multi_cleanup");
+        if (l.why.empty() && api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            l.why = library + " did not start";
+    }
+    if (!l.why.empty()) {
+        if (error) *error = l.why;
+        return nullptr;
+    }
+    return &l.api;
+}
 
 struct Transfer {
     uint64_t id = 0;
@@ -79,50 +152,93 @@ struct CurlClient::Impl {
     uint64_t cancelUpTo = 0;  // transfers with this id or lower are dropped (gone offline)
     bool stopping = false;
 
-    CURLM* multi = nullptr;
+    std::string library;           // opened by the worker at the first request
+    bool held = false;             // under `mutex`: not opened before Start()
+    std::condition_variable work;  // wakes the worker before it has a multi handle to wake
+    const CurlApi* api = nullptr;  // the worker's, once loaded
+    CURLM* multi = nullptr;        // set by the worker under `mutex`; freed by the destructor
     std::thread worker;
 
-    void Start(Transfer& t) {
-        t.easy = curl_easy_init();
-        const Request& q = t.request;
-        curl_easy_setopt(t.easy, CURLOPT_URL, q.url.c_str());
-        curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(t.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(t.easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(t.easy, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(std::max(0.001, q.timeoutSeconds) * 1000));
-        curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, OnBody);
-        curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, OnHeader);
-        curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, &t);
-        if (q.method == "GET") {
-            curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
-        } else if (q.method == "HEAD") {
-            curl_easy_setopt(t.easy, CURLOPT_NOBODY, 1L);
-        } else {
-            curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, q.method.c_str());
+    // Tells the worker there is something to do (from any thread but the worker).
+    void Wake() {
+        CURLM* m = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            m = multi;
         }
-        if (!q.body.empty() || (q.method != "GET" && q.method != "HEAD")) {
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(q.body.size()));
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, q.body.data());
-        }
-        t.headers = curl_slist_append(t.headers, "Expect:");  // no 100-continue round trip
-        for (const auto& [name, value] : q.headers)
-            t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
-        curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headers);
-        curl_multi_add_handle(multi, t.easy);
+        if (m)
+            api->multi_wakeup(m);
+        else
+            work.notify_all();
     }
 
-    static void Release(CURLM* multi, Transfer& t) {
-        curl_multi_remove_handle(multi, t.easy);
-        curl_easy_cleanup(t.easy);
-        curl_slist_free_all(t.headers);
+    void Start(Transfer& t) {
+        t.easy = api->easy_init();
+        const Request& q = t.request;
+        api->easy_setopt(t.easy, CURLOPT_URL, q.url.c_str());
+        api->easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
+        api->easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
+        api->easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        api->easy_setopt(t.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        api->easy_setopt(t.easy, CURLOPT_FOLLOWLOCATION, 1L);
+        api->easy_setopt(t.easy, CURLOPT_MAXREDIRS, 5L);
+        api->easy_setopt(t.easy, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(std::max(0.001, q.timeoutSeconds) * 1000));
+        api->easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, OnBody);
+        api->easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
+        api->easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, OnHeader);
+        api->easy_setopt(t.easy, CURLOPT_HEADERDATA, &t);
+        if (q.method == "GET") {
+            api->easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
+        } else if (q.method == "HEAD") {
+            api->easy_setopt(t.easy, CURLOPT_NOBODY, 1L);
+        } else {
+            api->easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, q.method.c_str());
+        }
+        if (!q.body.empty() || (q.method != "GET" && q.method != "HEAD")) {
+            api->easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(q.body.size()));
+            api->easy_setopt(t.easy, CURLOPT_POSTFIELDS, q.body.data());
+        }
+        t.headers = api->slist_append(t.headers, "Expect:");  // no 100-continue round trip
+        for (const auto& [name, value] : q.headers)
+            t.headers = api->slist_append(t.headers, (name + ": " + value).c_str());
+        api->easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headers);
+        api->multi_add_handle(multi, t.easy);
+    }
+
+    void Release(Transfer& t) {
+        api->multi_remove_handle(multi, t.easy);
+        api->easy_cleanup(t.easy);
+        api->slist_free_all(t.headers);
+    }
+
+    // Waits for the first request, then opens the library; without it every request is answered
+    // with the reason.
+    bool Load() {
+        std::unique_lock lock(mutex);
+        work.wait(lock, [&] { return stopping || (!held && !queued.empty()); });
+        if (stopping) return false;
+        lock.unlock();
+        std::string why;
+        const CurlApi* loaded = LoadCurl(library, &why);
+        CURLM* m = loaded ? loaded->multi_init() : nullptr;
+        if (loaded && !m) why = "curl_multi_init failed";
+        lock.lock();
+        api = loaded;
+        multi = m;
+        if (m) return true;
+        while (!stopping) {
+            for (auto& t : queued)
+                if (t->id > cancelUpTo) finished.emplace_back(t->id, Unanswered(why));
+            queued.clear();
+            answered.notify_all();
+            work.wait(lock, [&] { return stopping || !queued.empty(); });
+        }
+        return false;
     }
 
     void Run() {
+        if (!Load()) return;
         std::unordered_map<uint64_t, std::unique_ptr<Transfer>> active;
         for (;;) {
             {
@@ -133,7 +249,7 @@ struct CurlClient::Impl {
                         ++it;
                         continue;
                     }
-                    Release(multi, *it->second);
+                    Release(*it->second);
                     it = active.erase(it);
                 }
                 std::erase_if(queued, [&](const auto& t) { return t->id <= cancelUpTo; });
@@ -146,42 +262,50 @@ struct CurlClient::Impl {
                 }
             }
             int running = 0;
-            curl_multi_perform(multi, &running);
+            api->multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = api->multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 Transfer* t = nullptr;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+                api->easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
                 Response r = std::move(t->response);
                 if (msg->data.result == CURLE_OK) {
                     long status = 0;
-                    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+                    api->easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
                     r.status = static_cast<int>(status);
                 } else {
                     r.status = 0;
                     r.body.clear();
                     r.error = t->tooBig
                                   ? "answer longer than " + std::to_string(t->request.maxBytes) + " bytes"
-                                  : curl_easy_strerror(msg->data.result);
+                                  : api->easy_strerror(msg->data.result);
                 }
                 uint64_t id = t->id;
-                Release(multi, *t);
+                Release(*t);
                 active.erase(id);
                 std::lock_guard lock(mutex);
                 finished.emplace_back(id, std::move(r));
                 answered.notify_all();
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            api->multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         for (auto& [id, t] : active)
-            Release(multi, *t);
+            Release(*t);
     }
 };
 
-CurlClient::CurlClient() : impl_(std::make_unique<Impl>()) {
-    std::call_once(curlGlobal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    impl_->multi = curl_multi_init();
+CurlClient::CurlClient(std::string library, bool held) : impl_(std::make_unique<Impl>()) {
+    impl_->library = std::move(library);
+    impl_->held = held;
     impl_->worker = std::thread([this] { impl_->Run(); });
+}
+
+void CurlClient::Start() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->held = false;
+    }
+    impl_->work.notify_all();
 }
 
 CurlClient::~CurlClient() {
@@ -189,9 +313,9 @@ CurlClient::~CurlClient() {
         std::lock_guard lock(impl_->mutex);
         impl_->stopping = true;
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->Wake();
     impl_->worker.join();
-    curl_multi_cleanup(impl_->multi);
+    if (impl_->multi) impl_->api->multi_cleanup(impl_->multi);
 }
 
 void CurlClient::Send(Request request, Callback done) {
@@ -208,7 +332,7 @@ void CurlClient::Send(Request request, Callback done) {
         std::lock_guard lock(impl_->mutex);
         impl_->queued.push_back(std::move(t));
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->Wake();
 }
 
 void CurlClient::Poll() {
@@ -251,7 +375,7 @@ void CurlClient::SetOnline(bool online) {
         impl_->cancelUpTo = impl_->nextId - 1;
         impl_->finished.clear();
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->Wake();
 }
 
 bool CurlClient::Online() const {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "platform/net/http.h"
 
@@ -11,10 +12,19 @@ namespace Net {
 
 class CurlClient : public Client {
   public:
-    CurlClient();
+    static constexpr const char* kLibrary = "libcurl.so.4";  // the ABI of the headers built against
+
+    // `library` is the libcurl the worker opens when the first request is sent; without it every
+    // request is answered with status 0 and the reason. A `held` client sends nothing and keeps the
+    // library closed until Start() (a window's first frame: opening it holds the dynamic loader's
+    // lock, which that frame's shader compiler waits for).
+    explicit CurlClient(std::string library = kLibrary, bool held = false);
     ~CurlClient() override;  // stops the worker; callbacks still pending are dropped
     CurlClient(const CurlClient&) = delete;
     CurlClient& operator=(const CurlClient&) = delete;
+
+    // Lets a held client open the library and send what waits.
+    void Start();
 
     void Send(Request request, Callback done) override;
     void Poll() override;
