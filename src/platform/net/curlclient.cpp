@@ -18,8 +18,8 @@
 namespace Net {
 namespace {
 
-// libcurl is opened on the worker when the first request is sent, not linked: with the TLS and
-// Kerberos libraries it brings, it is 25 libraries and 6.5 ms before main, ahead of the first frame.
+// libcurl is opened, not linked: with the TLS and Kerberos libraries it brings, it is 25 libraries
+// and 6.5 ms before main, ahead of a window's first frame.
 struct CurlApi {
     decltype(&::curl_global_init) global_init;
     decltype(&::curl_easy_init) easy_init;
@@ -152,8 +152,10 @@ struct CurlClient::Impl {
     uint64_t cancelUpTo = 0;  // transfers with this id or lower are dropped (gone offline)
     bool stopping = false;
 
-    std::string library;           // opened by the worker at the first request
-    bool held = false;             // under `mutex`: not opened before Start()
+    std::string library;  // opened by the worker at the first request
+    bool held = false;    // under `mutex`: not opened before Start()
+    bool opened = false;  // under `mutex`, with `failure` when it could not
+    std::string failure;
     std::condition_variable work;  // wakes the worker before it has a multi handle to wake
     const CurlApi* api = nullptr;  // the worker's, once loaded
     CURLM* multi = nullptr;        // set by the worker under `mutex`; freed by the destructor
@@ -212,24 +214,34 @@ struct CurlClient::Impl {
         api->slist_free_all(t.headers);
     }
 
-    // Waits for the first request, then opens the library; without it every request is answered
-    // with the reason.
-    bool Load() {
-        std::unique_lock lock(mutex);
-        work.wait(lock, [&] { return stopping || (!held && !queued.empty()); });
-        if (stopping) return false;
-        lock.unlock();
+    // Opens the library and a multi handle; without them `failure` says why.
+    void Open() {
         std::string why;
         const CurlApi* loaded = LoadCurl(library, &why);
         CURLM* m = loaded ? loaded->multi_init() : nullptr;
         if (loaded && !m) why = "curl_multi_init failed";
-        lock.lock();
+        std::lock_guard lock(mutex);
         api = loaded;
         multi = m;
-        if (m) return true;
+        failure = why;
+        opened = true;
+    }
+
+    // A held client opens the library once started, at its first request; without it every request
+    // is answered with the reason.
+    bool Load() {
+        std::unique_lock lock(mutex);
+        work.wait(lock, [&] { return stopping || opened || (!held && !queued.empty()); });
+        if (stopping) return false;
+        if (!opened) {
+            lock.unlock();
+            Open();
+            lock.lock();
+        }
+        if (multi) return true;
         while (!stopping) {
             for (auto& t : queued)
-                if (t->id > cancelUpTo) finished.emplace_back(t->id, Unanswered(why));
+                if (t->id > cancelUpTo) finished.emplace_back(t->id, Unanswered(failure));
             queued.clear();
             answered.notify_all();
             work.wait(lock, [&] { return stopping || !queued.empty(); });
@@ -297,6 +309,9 @@ struct CurlClient::Impl {
 CurlClient::CurlClient(std::string library, bool held) : impl_(std::make_unique<Impl>()) {
     impl_->library = std::move(library);
     impl_->held = held;
+    // Not held, it is ready before the first request, as a linked library would be: answers come
+    // as soon after a request as ever (headless runs and tests).
+    if (!held) impl_->Open();
     impl_->worker = std::thread([this] { impl_->Run(); });
 }
 

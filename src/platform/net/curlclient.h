@@ -14,10 +14,11 @@ class CurlClient : public Client {
   public:
     static constexpr const char* kLibrary = "libcurl.so.4";  // the ABI of the headers built against
 
-    // `library` is the libcurl the worker opens when the first request is sent; without it every
-    // request is answered with status 0 and the reason. A `held` client sends nothing and keeps the
-    // library closed until Start() (a window's first frame: opening it holds the dynamic loader's
-    // lock, which that frame's shader compiler waits for).
+    // `library` is the libcurl it opens (not linked: with its TLS stack it is 6.5 ms before main);
+    // without it every request is answered with status 0 and the reason. A client opens it at once;
+    // a `held` one sends nothing and opens it on its worker after Start(), at its first request (a
+    // window's first frame: opening it holds the dynamic loader's lock, which that frame's shader
+    // compiler waits for).
     explicit CurlClient(std::string library = kLibrary, bool held = false);
     ~CurlClient() override;  // stops the worker; callbacks still pending are dropped
     CurlClient(const CurlClient&) = delete;
