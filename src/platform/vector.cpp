@@ -44,9 +44,6 @@ void PlainDisc(void* p, int w, int h) {
     cairo_fill(cr);
 }
 
-}  // namespace
-
-namespace {
 // Dividing by an alpha of 1 to 254 as a multiplication: (n * kReciprocal[a]) >> 24 is n / a for
 // every n up to 255 * 255 + 127, which a test checks against the division for each.
 constexpr auto kReciprocal = [] {

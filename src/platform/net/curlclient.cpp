@@ -152,13 +152,13 @@ struct CurlClient::Impl {
     uint64_t cancelUpTo = 0;  // transfers with this id or lower are dropped (gone offline)
     bool stopping = false;
 
-    std::string library;  // opened by the worker at the first request
+    std::string library;  // opened as the client is made, or by the worker once a held one starts
     bool held = false;    // under `mutex`: not opened before Start()
     bool opened = false;  // under `mutex`, with `failure` when it could not
     std::string failure;
     std::condition_variable work;  // wakes the worker before it has a multi handle to wake
-    const CurlApi* api = nullptr;  // the worker's, once loaded
-    CURLM* multi = nullptr;        // set by the worker under `mutex`; freed by the destructor
+    const CurlApi* api = nullptr;  // set with `multi`
+    CURLM* multi = nullptr;        // set once, under `mutex`, by Open(); freed by the destructor
     std::thread worker;
 
     // Tells the worker there is something to do (from any thread but the worker).
