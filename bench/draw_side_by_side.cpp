@@ -145,6 +145,7 @@ void BM_SoftwareFirstFrame(benchmark::State& state) {
     const bool ahead = state.range(0) == 0;
     double first = -1, later = 0;
     long long laterCount = 0;
+    Side blits;
     std::string error;
     for (auto _ : state) {
         auto renderer = SdlRenderer::CreateSoftware(&error);
@@ -165,12 +166,21 @@ void BM_SoftwareFirstFrame(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (first < 0) {
             first = ms;
+            // The same pictures blitted bare right after, in the same process: how fast the
+            // machine is at this moment, which bench/side-by-side scales its guard by.
+            const DrawList list = rt.BuildFrame();
+            BareBlits bare(list);
+            if (bare.ok()) {
+                bare.Draw();
+                blits.Time(10, [&] { bare.Draw(); });
+            }
         } else {
             later += ms;
             ++laterCount;
         }
     }
     state.counters["warm_ms"] = laterCount > 0 ? later / static_cast<double>(laterCount) : first;
+    if (blits.count > 0) state.counters["bare_us"] = blits.Each() * 1e6;
     if (ahead)
         Bench::ReportFigure(state, "first_ms", first, 5, false);
     else
