@@ -269,13 +269,16 @@ void BridgeLeaderBoard::AddScore(bool isScore, int64_t value) {
         return;
     }
     int stored = static_cast<int>(std::min<int64_t>(value, std::numeric_limits<int>::max()));
-    if (stored > StoredInt(kSubmittedKey)) Prefs::SetInt(kSubmittedKey, stored);
-    if (stored > StoredInt(kPendingKey)) {
-        Prefs::SetInt(kPendingKey, stored);
-        if (Replay::Installed()) {
-            logWanted_ = true;
-            logWantedFrame_ = Time::frameCount();
-        }
+    // One step: killed between the two, a best counted as handed over would never go out.
+    bool pending = false;
+    Prefs::Atomically([&] {
+        if (stored > StoredInt(kSubmittedKey)) Prefs::SetInt(kSubmittedKey, stored);
+        pending = stored > StoredInt(kPendingKey);
+        if (pending) Prefs::SetInt(kPendingKey, stored);
+    });
+    if (pending && Replay::Installed()) {
+        logWanted_ = true;
+        logWantedFrame_ = Time::frameCount();
     }
     if (!Services::Current().Online()) {
         LogInfo("leaderboard: offline; the best " + std::to_string(value) + " waits");

@@ -261,4 +261,36 @@ TEST_F(Facade, AFullListTheScoreDoesNotReachLeavesItAndStillRefreshesTheCache) {
     EXPECT_TRUE(Log::Contains("TransactionResult.Abort() "));
 }
 
+// The game is killed right after the first, second or a later write of a new best reached the
+// settings file: a best it counts as handed over to the leaderboard is still waiting to go out
+// after the restart.
+class KilledBest : public Facade, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {}  // the game is made in the child: the parent has no threads when it forks
+};
+
+TEST_P(KilledBest, NeverCountsABestAsHandedOverThatNeverWentOut) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            Facade::SetUp();
+            Named("Ann");
+            StartGame();
+            Settle();
+            services_.SetOnline(false);  // it waits; what the child sent would die with it
+            SettingsFaults::KillAfterWrites(GetParam());
+            Door().AddScore(true, 40);
+            rt().store().SetInt("after", 1);
+            rt().store().SetInt("after", 2);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(137), "");
+    Facade::SetUp();
+    StartGame();
+    Wait(2);
+    EXPECT_EQ(Stored("LeaderBoardSubmitted") == 40, SharedScore(kMe) == 40)
+        << "a best on the list is one the game knows it handed over";
+}
+INSTANTIATE_TEST_SUITE_P(Facade, KilledBest, ::testing::Values(1, 2, 3, 4));
+
 }  // namespace

@@ -1,7 +1,8 @@
 // Twenty game processes against one tumbloo-server, each playing rounds that end in a new best,
 // with random SIGKILLs in every phase of a run (start, game, sign-in, transaction, cache write).
 // A last run of each installation, not killed, lets kept bests go out. Then the shared list holds
-// each installation's best exactly once, within the rules, and every cache file reads back.
+// each installation's best exactly once (or, for one that never stored a best, at most its
+// registration), within the rules, and every cache file reads back.
 //
 // Bounded: 20 processes x 6 rounds plus one last run each, every run under a wall-clock bound.
 // TUMBLOO_LEADERBOARD_SOAK_SEED replays one set of kills.
@@ -180,6 +181,7 @@ TEST(LeaderboardSoak, KilledGamesNeverLoseOrDoubleABest) {
         shared[e["ID"]] = e["s"];
 
     std::set<std::string> ids;
+    std::string noBest;  // the installations with no best handed over, for a failure's message
     int withBest = 0;
     for (int k = 0; k < kGames; ++k) {
         SCOPED_TRACE("game " + std::to_string(k));
@@ -195,13 +197,22 @@ TEST(LeaderboardSoak, KilledGamesNeverLoseOrDoubleABest) {
         const int best = store.value("LeaderBoardSubmitted", 0);
         const std::string id = store.value("mUserID", "");
         EXPECT_FALSE(store.contains("LeaderBoardPending")) << "a best still waiting after an online run";
+        if (shared.count(id)) {
+            EXPECT_TRUE(ids.insert(id).second) << "two installations share an identity";
+        }
         if (best > 0) {
             ++withBest;
             ASSERT_FALSE(id.empty());
-            EXPECT_TRUE(ids.insert(id).second) << "two installations share an identity";
             ASSERT_TRUE(shared.count(id)) << "the best " << best << " of " << id << " is not on the list";
             EXPECT_EQ(shared[id], best);
             EXPECT_LE(best, store.value("hightestscore", 0));
+        } else if (shared.count(id)) {
+            // Every round was killed before it stored anything, so the last run was a first run
+            // and its name registered the player with the placeholder.
+            EXPECT_EQ(shared[id], 1) << "a best of " << id << " it never handed over";
+        } else {
+            noBest += " game " + std::to_string(k) + " (id " + id + ", best " +
+                      std::to_string(store.value("hightestscore", 0)) + ")";
         }
         // Every cache file left, by any run, reads back as a list.
         if (Files::Exists(dirs[k]->File("TumblooData.fun"))) {
@@ -212,7 +223,10 @@ TEST(LeaderboardSoak, KilledGamesNeverLoseOrDoubleABest) {
             EXPECT_LE(cached->size(), 50u);
         }
     }
-    EXPECT_EQ(shared.size(), static_cast<size_t>(withBest)) << "an entry of no installation";
+    for (const std::string& id : ids)
+        shared.erase(id);
+    EXPECT_TRUE(shared.empty()) << "an entry of no installation: " << json(shared).dump()
+                                << "; installations with no best handed over:" << noBest;
     EXPECT_GT(kills, 0);
     EXPECT_GT(finished, 0);
     std::cout << "soak: " << kills << " kills, " << finished << " whole runs of " << kGames * kRounds << ", "
