@@ -135,10 +135,11 @@ BENCHMARK(BM_DrawFullBoardVsBareBlits)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 // A new software renderer draws its first frame of a full board, on the wall clock: the frame
 // makes pictures and texts on several threads, so the drawing thread's own time would leave them
 // out. With 0 it is the game's first play frame: the loader's frames showed while the play
-// screen's pictures were made, and uploaded them. With 1 nothing was made ahead and the frame
-// rasterises every picture too. `first_ms` is the run's first frame, which also composes every text
-// for the first time in the process (bench/side-by-side runs each alone in a new process);
-// `warm_ms` the later ones, a new renderer each with the texts already composed.
+// screen's pictures and ball numbers were made, and uploaded the pictures. With 1 nothing was made
+// ahead, and the frame rasterises every picture and composes every text. `first_ms` is the run's
+// first frame, whose texts are composed for the first time in the process (bench/side-by-side
+// runs each alone in a new process); `warm_ms` the later ones, a new renderer each with the texts
+// already composed.
 void BM_SoftwareFirstFrame(benchmark::State& state) {
     Bench::Board board(7, "first");
     Runtime& rt = board.session().rt();
@@ -155,6 +156,7 @@ void BM_SoftwareFirstFrame(benchmark::State& state) {
         }
         if (ahead) {
             renderer->Prepare(Layout::PlayScreenPictures(), rt.view().scale);
+            renderer->PrepareTexts(Layout::PlayScreenTexts(), rt.view().scale);
             renderer->WaitPrepared();
             DrawList loader;  // a frame showing nothing: it uploads what was made
             loader.view = rt.view();

@@ -12,6 +12,7 @@
 #include "board/columcontroll.h"
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
+#include "board/savedboard.h"
 #include "platform/physics.h"
 
 namespace Bench {
@@ -147,7 +148,7 @@ Board::Board(int ballsPerColumn, const char* what) {
     }
     for (int row = 0; row < ballsPerColumn; ++row) {
         for (int c = 0; c < 5; ++c)
-            g.PlaceBall(g.ColumAt(c), 100 - row * 2 - c * 20);
+            g.PlaceBall(g.ColumAt(c), SavedBoard::kMaxBallNumber - row - c * 7);
         session_->Advance(0.6);
     }
     session_->Advance(3.0);

@@ -51,7 +51,7 @@ std::unique_ptr<b2World> CloneWorld(b2World& source);
 void StepBare(b2World& world);
 
 // A session over a fresh temporary folder, at the play screen with `ballsPerColumn` balls of
-// distinct numbers in every column (nothing merges by itself), settled.
+// distinct numbers in every column (nothing merges by itself), the highest a game reaches, settled.
 struct Board {
     explicit Board(int ballsPerColumn, const char* what = "board");
     ~Board();

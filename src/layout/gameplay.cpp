@@ -1,3 +1,4 @@
+#include "board/savedboard.h"
 #include "layout/animations.h"
 #include "layout/art.h"
 #include "layout/layout.h"
@@ -59,7 +60,7 @@ void BuildLoading() {
     RT().AddEndOfFrameHook(gl, [asked = false]() mutable {
         if (asked || !RT().renderer()) return;
         asked = true;
-        RT().PreparePictures(PlayScreenPictures());
+        RT().PreparePictures(PlayScreenPictures(), PlayScreenTexts());
     });
 }
 
@@ -82,6 +83,29 @@ std::vector<PictureToPrepare> PlayScreenPictures() {
         if (bottom && !Art::Row(style).submergedBottom) continue;
         for (const Stylecontroll::BallStyle& ball : StylesLayout::BallTable(style, bottom))
             out.push_back({ball.BallSprite, {StylesLayout::kBallDrawSize, StylesLayout::kBallDrawSize}});
+    }
+    return out;
+}
+
+std::vector<TextToPrepare> PlayScreenTexts() {
+    const Art::Style style = StylesLayout::StoredStyle();
+    std::vector<TextToPrepare> out;
+    for (bool bottom : {false, true}) {
+        if (bottom && !Art::Row(style).submergedBottom) continue;
+        // Any number a board can hold, in the look of its key.
+        const std::vector<Stylecontroll::BallStyle> table = StylesLayout::BallTable(style, bottom);
+        for (int number = 1; number <= SavedBoard::kMaxBallNumber && !table.empty(); ++number) {
+            const Stylecontroll::BallStyle& ball =
+                table[size_t(Stylecontroll::Key(number) - 1) % table.size()];
+            TextToPrepare t;
+            t.font = StylesLayout::kBallNumberFont;
+            t.text = std::to_string(number);
+            t.size = StylesLayout::kBallNumberSize;
+            t.color = ball.TextColor;
+            t.outline = ball.TextOutline;
+            t.outlineWidth = StylesLayout::kBallNumberOutline;
+            out.push_back(std::move(t));
+        }
     }
     return out;
 }

@@ -34,6 +34,9 @@ void BuildGamePlay();
 // The play screen's costly pictures (drawn from SVGs and cairo, shared by every build), at the size
 // it draws them on opening: made while the loader waits. The small plain ones are left to the frame.
 std::vector<PictureToPrepare> PlayScreenPictures();
+// Its texts that are many and alike (every ball's number, which one thread composes for the font
+// and size they share), made in the same wait.
+std::vector<TextToPrepare> PlayScreenTexts();
 // The objects that live for the whole run (created with whichever screen comes first).
 void EnsurePersistent();
 }  // namespace Layout

@@ -11,6 +11,11 @@
 namespace StylesLayout {
 // Balls are drawn at the collider size so seven of them stack inside a column.
 inline constexpr float kBallDrawSize = 136;
+// The number on a ball: sized for two digits inside the disc, the outline keeping it readable over
+// the picture.
+inline constexpr float kBallNumberSize = 58;
+inline constexpr float kBallNumberOutline = 4;
+inline constexpr const char* kBallNumberFont = "bold";
 // Where the decoration slots sit (canvas units, centre of each slot) and how big they are.
 struct Slot {
     Vec2 position;

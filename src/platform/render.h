@@ -50,12 +50,26 @@ struct PictureToPrepare {
     Vec2 size;
 };
 
+// A text a coming frame will draw, its sizes in canvas units.
+struct TextToPrepare {
+    std::string font = "main";
+    std::string text;
+    float size = 0;
+    Color color = Color::White();
+    Color outline{0, 0, 0, 0};
+    float outlineWidth = 0;
+    TextAlign align = TextAlign::Center;
+};
+
 class Renderer {
   public:
     virtual ~Renderer() = default;
     // Starts making the pictures a coming screen will draw, off the frame thread, at `scale` window
     // pixels per canvas unit; the frame that draws one still being made waits only for that one.
     virtual void Prepare(const std::vector<PictureToPrepare>& /*pictures*/, float /*scale*/) {}
+    // Likewise composes texts a coming screen will draw; a frame drawing one not composed yet
+    // composes it itself.
+    virtual void PrepareTexts(const std::vector<TextToPrepare>& /*texts*/, float /*scale*/) {}
     virtual void Present(const DrawList& list) = 0;
     // Draws the list into an offscreen surface of the list's size and writes a PNG.
     virtual bool SavePng(const DrawList& list, const std::string& path, std::string* error) = 0;

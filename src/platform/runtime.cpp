@@ -270,8 +270,11 @@ DrawList Runtime::BuildFrame() {
     return BuildDrawList(scene, view(), &gui);
 }
 
-void Runtime::PreparePictures(const std::vector<PictureToPrepare>& pictures) {
-    if (renderer_) renderer_->Prepare(pictures, view().scale);
+void Runtime::PreparePictures(const std::vector<PictureToPrepare>& pictures,
+                              const std::vector<TextToPrepare>& texts) {
+    if (!renderer_) return;
+    renderer_->Prepare(pictures, view().scale);
+    renderer_->PrepareTexts(texts, view().scale);
 }
 
 void Runtime::Frame(double dt) {

@@ -166,9 +166,10 @@ class Runtime {
     void SetCaptureRenderer(Renderer* r) { capture_ = r; }
     Renderer* captureRenderer() const { return capture_ ? capture_ : renderer_; }
     DrawList BuildFrame();  // the current frame as drawing commands (runs the OnGUI overlay)
-    // Has the attached renderer make pictures a coming screen draws (at the current view's scale)
-    // while this one shows; nothing without a renderer. The game itself is not touched.
-    void PreparePictures(const std::vector<PictureToPrepare>& pictures);
+    // Has the attached renderer make pictures and texts a coming screen draws (at the current
+    // view's scale) while this one shows; nothing without a renderer. The game itself is not touched.
+    void PreparePictures(const std::vector<PictureToPrepare>& pictures,
+                         const std::vector<TextToPrepare>& texts = {});
     CanvasView view() const;
 
     // Run at the end of every frame, after end-of-frame routines (coalesced saves and such), for as

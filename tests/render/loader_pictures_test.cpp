@@ -1,8 +1,9 @@
-// The loader's wait makes the play screen's costly pictures: when the first play frame is built,
-// each of them is ready at the very size that frame draws it, for every style.
+// The loader's wait makes the play screen's costly pictures and its ball numbers: when the first
+// play frame is built, each of them is ready at the very size that frame draws it, for every style.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -15,7 +16,31 @@
 
 namespace {
 
-class LoaderPictures : public GameFixture {};
+class LoaderPictures : public GameFixture {
+  protected:
+    // A first launch in `style` (past the walkthrough) showing the loader, with everything its wait
+    // makes ready; then the renderer is detached, so what later frames make is their own doing.
+    void ShowLoader(const std::string& style) {
+        Make();
+        MarkTutorialDone();
+        rt().store().SetString("style", style);
+        std::string error;
+        renderer_ = SdlRenderer::CreateSoftware(&error);
+        ASSERT_TRUE(renderer_) << error;
+        rt().SetRenderer(renderer_.get());
+        session().Start();
+        session().Frame();  // the loader shows
+        ASSERT_EQ(rt().screens.current(), "Loading");
+        renderer_->WaitPrepared();
+        rt().SetRenderer(nullptr);
+    }
+    void OpenPlay() {
+        for (int i = 0; i < 60 && rt().screens.current() != "GamePlay"; ++i)
+            session().Frame();
+        ASSERT_EQ(rt().screens.current(), "GamePlay");
+    }
+    std::unique_ptr<SdlRenderer> renderer_;
+};
 
 // Built anew with the screen, small and drawn in code (or one small icon): left to the frame.
 bool MadeWithTheScreen(const std::string& name) {
@@ -26,26 +51,14 @@ bool MadeWithTheScreen(const std::string& name) {
 TEST_F(LoaderPictures, EveryCostlyPictureOfTheFirstPlayFrameIsReadyAtItsDrawnSize) {
     for (const Art::StyleRow& row : Art::kStyles) {
         SCOPED_TRACE(row.key);
-        Make();
-        rt().store().SetString("style", row.key);
-        std::string error;
-        auto renderer = SdlRenderer::CreateSoftware(&error);
-        ASSERT_TRUE(renderer) << error;
-        rt().SetRenderer(renderer.get());
-        session().Start();
-        session().Frame();  // the loader shows
-        ASSERT_EQ(rt().screens.current(), "Loading");
-        renderer->WaitPrepared();
+        ShowLoader(row.key);
         // Every ball of the style, whichever the board shows.
         const int ballPx = int(std::lround(StylesLayout::kBallDrawSize * rt().view().scale));
         for (bool bottom : {false, true})
             for (const Stylecontroll::BallStyle& ball : StylesLayout::BallTable(row.style, bottom))
                 EXPECT_TRUE(ball.BallSprite->HasRaster(ballPx, ballPx)) << ball.BallSprite->name();
         // The play frame is built but not drawn: drawing would upload and let the rasters go.
-        rt().SetRenderer(nullptr);
-        for (int i = 0; i < 60 && rt().screens.current() != "GamePlay"; ++i)
-            session().Frame();
-        ASSERT_EQ(rt().screens.current(), "GamePlay");
+        OpenPlay();
         int ready = 0;
         for (const DrawCommand& c : rt().BuildFrame().commands) {
             if (c.kind != DrawCommand::Kind::Sprite || !c.sprite || c.w <= 0 || c.h <= 0) continue;
@@ -56,6 +69,32 @@ TEST_F(LoaderPictures, EveryCostlyPictureOfTheFirstPlayFrameIsReadyAtItsDrawnSiz
         }
         // The background, the frame, five columns, the top bar, the deal button and more.
         EXPECT_GE(ready, 9);
+    }
+}
+
+// Every number a ball of the style can show at rest, in its colours and in the bottom row's, is
+// composed by the loader's wait: the first play frame composes none of them itself.
+TEST_F(LoaderPictures, EveryBallNumberIsComposedBeforeThePlayScreenDrawsIt) {
+    for (const Art::StyleRow& row : Art::kStyles) {
+        SCOPED_TRACE(row.key);
+        SdlRenderer::ForgetComposedTexts();
+        ShowLoader(row.key);
+        OpenPlay();
+        Wait(3.5);
+        ClearBoard();
+        // A full board of 1 to 20 and 50 to 64, the highest a game reaches: the lowest row shows
+        // the bottom row's look where a style has one.
+        for (int i = 1; i <= 35; ++i)
+            ASSERT_TRUE(PlaceBall((i - 1) % 5, i <= 20 ? i : i + 29));
+        Wait(4);
+        const float numberPx = StylesLayout::kBallNumberSize * rt().view().scale;
+        std::set<std::string> numbers;
+        for (const DrawCommand& c : rt().BuildFrame().commands) {
+            if (c.kind != DrawCommand::Kind::Text || std::abs(c.fontPx - numberPx) > 0.5f) continue;
+            EXPECT_TRUE(SdlRenderer::TextComposed(c)) << "the number " << c.text;
+            numbers.insert(c.text);
+        }
+        EXPECT_EQ(numbers.size(), 35u);
     }
 }
 

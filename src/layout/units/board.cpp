@@ -29,10 +29,9 @@ Object& MakeBall(Object* parent) {
     o.SetSize({kBallSize, kBallSize});
     AddImage(o, nullptr);
     Object& num = Node("number", &o, {0, 10}, {kBallSize, kBallSize * 0.7f});
-    // Sized for two digits inside the disc; the outline keeps it readable over the picture.
-    Text& t = AddText(num, "1", 58);
-    t.font = "bold";
-    t.outlineWidth = 4;
+    Text& t = AddText(num, "1", StylesLayout::kBallNumberSize);
+    t.font = StylesLayout::kBallNumberFont;
+    t.outlineWidth = StylesLayout::kBallNumberOutline;
     o.AddComponent<StylesLayout::NumberLook>();
     auto& box = o.AddComponent<BoxCollider>();
     box.SetSize({kBallSize, kBallSize});

@@ -1051,6 +1051,11 @@ struct SdlRenderer::Impl {
     std::vector<std::pair<SpriteRef, SpriteKey>> preparing;
     std::unique_ptr<WorkPool> pool;  // Prepare's; last, so it stops before the targets go
 
+    WorkPool& Pool() {
+        if (!pool) pool = std::make_unique<WorkPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        return *pool;
+    }
+
     void UploadPrepared() {
         std::erase_if(preparing, [this](const std::pair<SpriteRef, SpriteKey>& p) {
             const auto& [sprite, key] = p;
@@ -1141,18 +1146,39 @@ void SdlRenderer::Prepare(const std::vector<PictureToPrepare>& pictures, float s
     std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
         return std::get<1>(a.key) * std::get<2>(a.key) > std::get<1>(b.key) * std::get<2>(b.key);
     });
-    if (!m.pool) m.pool = std::make_unique<WorkPool>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::shared_ptr<Wanted> wanted = m.main->wanted;
     for (Job& j : jobs) {
         wanted->Add(j.key);
         m.preparing.emplace_back(j.sprite, j.key);
-        m.pool->Run([wanted, j = std::move(j)] {
+        m.Pool().Run([wanted, j = std::move(j)] {
             if (!wanted->Contains(j.key)) return;
             j.sprite->Rasterize(std::get<1>(j.key), std::get<2>(j.key));
             // Uploaded while this was being made: the texture has it.
             if (!wanted->Contains(j.key)) j.sprite->DropRaster();
         });
     }
+}
+
+void SdlRenderer::PrepareTexts(const std::vector<TextToPrepare>& texts, float scale) {
+    Impl& m = *impl_;
+    if (!m.main) return;
+    const float k = scale * m.PixelRatio();
+    // One job per font and size, so each glyph is drawn (and stroked) once, as in a frame.
+    std::map<std::tuple<std::string, int, int>, std::vector<TextRequest>> groups;
+    for (const TextToPrepare& t : texts) {
+        const std::optional<TextRequest> r =
+            RequestFor(t.font, t.size * k, t.text, t.color, t.outline, t.outlineWidth * k, t.align);
+        if (!r || m.main->texts.Contains(r->key) || TextPictures::Get().Find(r->key)) continue;
+        auto& group = groups[{r->font(), r->px(), r->outline()}];
+        if (std::none_of(group.begin(), group.end(), [&](const TextRequest& j) { return j.key == r->key; }))
+            group.push_back(*r);
+    }
+    for (auto& [font, group] : groups)
+        m.Pool().Run([group = std::move(group)] {
+            FontCache own(2);
+            for (const TextRequest& r : group)
+                if (auto picture = ComposeText(own, r)) TextPictures::Get().Put(r.key, picture);
+        });
 }
 
 void SdlRenderer::WaitPrepared() {
@@ -1203,6 +1229,12 @@ std::size_t SdlRenderer::cachedSpriteTextures() const {
 }
 void SdlRenderer::ForgetComposedTexts() {
     TextPictures::Get().Clear();
+}
+
+bool SdlRenderer::TextComposed(const DrawCommand& c) {
+    const std::optional<TextRequest> r =
+        RequestFor(c.font, c.fontPx, c.text, c.color, c.outline, c.outlinePx, c.align);
+    return r && TextPictures::Get().Find(r->key) != nullptr;
 }
 
 std::size_t SdlRenderer::cachedTextTextures() const {

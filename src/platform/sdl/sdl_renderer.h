@@ -34,7 +34,9 @@ class SdlRenderer : public Renderer {
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     void Prepare(const std::vector<PictureToPrepare>& pictures, float scale) override;
-    // Blocks until the pictures asked for so far are made (tests and tools; never the frame).
+    void PrepareTexts(const std::vector<TextToPrepare>& texts, float scale) override;
+    // Blocks until the pictures and texts asked for so far are made (tests and tools; never the
+    // frame).
     void WaitPrepared();
     void Present(const DrawList& list) override;
     bool SavePng(const DrawList& list, const std::string& path, std::string* error) override;
@@ -48,6 +50,9 @@ class SdlRenderer : public Renderer {
 
     // Tests: lets go of the composed texts every renderer shares, so the next frames compose them.
     static void ForgetComposedTexts();
+    // Tests: whether a renderer has composed the text of `command` (a text command of a list drawn
+    // at its own size), so a frame drawing it composes nothing.
+    static bool TextComposed(const DrawCommand& command);
 
     // Textures currently cached on the main target (sprites, texts).
     std::size_t cachedSpriteTextures() const;
