@@ -15,6 +15,26 @@
 namespace {
 using Bench::Side;
 
+// Throws every ball of the board up: each falls back onto its column.
+void ThrowBalls() {
+    for (Object* c : Gamecontroll::instance->Colum)
+        for (auto& b : c->GetComponent<Columcontroll>()->Balllist)
+            b->GetComponent<Body>()->SetVelocity({0, 600});
+}
+
+// A bare Box2D step of a full board thrown up, on this thread's clock, in microseconds: how fast
+// the machine is at this moment.
+double BareMovingStepUs() {
+    Bench::Board board(7, "bare-step");
+    Side engine;
+    for (int round = 0; round < 5; ++round) {
+        ThrowBalls();
+        auto bare = Bench::CloneWorld(board.session().rt().physics.engine());
+        engine.Time(90, [&] { Bench::StepBare(*bare); });
+    }
+    return engine.Each() * 1e6;
+}
+
 // Nothing moves: every ball rests in its column.
 void BM_StepIdleFullBoard(benchmark::State& state) {
     Bench::Board board(7, "idle");
@@ -37,12 +57,9 @@ BENCHMARK(BM_StepIdleFullBoard)->Unit(benchmark::kMillisecond);
 void BM_StepFullBoardMoving(benchmark::State& state) {
     Bench::Board board(7, "moving");
     Session& s = board.session();
-    Gamecontroll& g = *Gamecontroll::instance;
     Side game, engine;
     for (auto _ : state) {
-        for (Object* c : g.Colum)
-            for (auto& b : c->GetComponent<Columcontroll>()->Balllist)
-                b->GetComponent<Body>()->SetVelocity({0, 600});
+        ThrowBalls();
         auto bare = Bench::CloneWorld(s.rt().physics.engine());
         game.Time(90, [&] { s.Frame(); });
         engine.Time(90, [&] { Bench::StepBare(*bare); });
@@ -52,18 +69,25 @@ void BM_StepFullBoardMoving(benchmark::State& state) {
 BENCHMARK(BM_StepFullBoardMoving)->Unit(benchmark::kMillisecond);
 
 // The greedy bot plays whole games, tapping as a player does, with no waiting on timers: simulated
-// seconds per second of this thread's time.
+// seconds per second of this thread's time. `bare_us` is a bare step of the moving full board
+// taken right after, in the same process, which bench/side-by-side scales its guard by.
 void BM_AutoplayRealPlay(benchmark::State& state) {
-    Bench::Board board(0, "autoplay");
-    Session& s = board.session();
-    AutoPlayer bot(s, AutoPlayer::Strategy::Greedy, 9);
     Side play;
-    const double simStart = s.rt().time.time;
-    for (auto _ : state)
-        play.Time(600, [&] { bot.Step(); });
-    const double sim = s.rt().time.time - simStart;
+    double sim = 0;
+    {
+        Bench::Board board(0, "autoplay");
+        Session& s = board.session();
+        AutoPlayer bot(s, AutoPlayer::Strategy::Greedy, 9);
+        const double simStart = s.rt().time.time;
+        for (auto _ : state)
+            play.Time(600, [&] { bot.Step(); });
+        sim = s.rt().time.time - simStart;
+    }
     Bench::ReportFigure(state, "times_real_time", play.seconds > 0 ? sim / play.seconds : 0, 2500, true);
     state.counters["frame_us"] = play.Each() * 1e6;
+    state.counters["bare_us"] = BareMovingStepUs();
 }
-BENCHMARK(BM_AutoplayRealPlay)->Unit(benchmark::kMillisecond);
+// A fixed length (about a second): each run starts a new game, so a run sized by the time asked
+// for would weigh the opening deal more in a brief run than in a long one.
+BENCHMARK(BM_AutoplayRealPlay)->Iterations(150)->Unit(benchmark::kMillisecond);
 }  // namespace
