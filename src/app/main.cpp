@@ -12,6 +12,7 @@
 #include "app/replayview.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "layout/layout.h"
 #include "layout/sounds.h"
 #include "platform/files.h"
 #include "platform/localservices.h"
@@ -110,6 +111,11 @@ int RunHeadless(const CommandLine& cl, SteadyClock::time_point started, Services
 }
 
 int RunWindow(const CommandLine& cl, SteadyClock::time_point started, LocalServices& services) {
+    // The loader's titles are composed while the window opens, at the scale of a window of the
+    // size asked for; one that opens at another size composes them in its first frame.
+    std::jthread titles([w = cl.windowW, h = cl.windowH] {
+        SdlRenderer::ComposeTexts(Layout::LoaderTexts(), Layout::LoaderScale(w, h));
+    });
     SdlWindow window;
     std::string error;
     if (!window.Open(cl.windowW, cl.windowH, "Tumbloo", &error)) {

@@ -36,6 +36,17 @@ void EnsurePersistent() {
     }
 }
 
+std::vector<TextToPrepare> LoaderTexts() {
+    TextToPrepare title = TextLook("Tumbloo", 190);
+    title.font = "bold";
+    return {title, TextLook("merge the numbers", 64, Color::Hex(0xe8dcff))};
+}
+
+float LoaderScale(int windowW, int windowH) {
+    // Its scaler matches the tighter side (UIscaler), as a view with none does.
+    return CanvasView::Compute(windowW, windowH, nullptr).scale;
+}
+
 void BuildLoading() {
     EnsurePersistent();
     Object& canvas = NewObject("LoadingCanvas");
@@ -44,8 +55,9 @@ void BuildLoading() {
     canvas.AddComponent<UIscaler>();
     AddImage(Node("background", &canvas, {0, 0}, {1080, 1920}),
              PlainArt::Gradient({1080, 1920}, Color::Hex(0x5b3cc4), Color::Hex(0x2a1a4a)));
-    Label("title", &canvas, {0, 250}, {1000, 240}, "Tumbloo", 190).font = "bold";
-    Label("subtitle", &canvas, {0, 80}, {1000, 100}, "merge the numbers", 64, Color::Hex(0xe8dcff));
+    const std::vector<TextToPrepare> titles = LoaderTexts();
+    AddText(Node("title", &canvas, {0, 250}, {1000, 240}), titles[0]);
+    AddText(Node("subtitle", &canvas, {0, 80}, {1000, 100}), titles[1]);
     AddImage(Node("bar-back", &canvas, {0, -400}, {720, 56}),
              PlainArt::RoundedRect({720, 56}, Color::Hex(0x1b1030, 0.7f), 0.5f));
     Object& fill = Node("loading", &canvas, {0, -400}, {704, 40});

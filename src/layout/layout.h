@@ -30,6 +30,10 @@ Options& options();
 // Registers "Loading" (0) and "GamePlay" (1) with the runtime.
 void RegisterScreens(Runtime& rt);
 void BuildLoading();
+// The loader's title and subtitle, and its scale (window pixels per canvas unit) in a window of
+// that size: the window composes them while it opens.
+std::vector<TextToPrepare> LoaderTexts();
+float LoaderScale(int windowW, int windowH);
 void BuildGamePlay();
 // The play screen's costly pictures (drawn from SVGs and cairo, shared by every build), at the size
 // it draws them on opening: made while the loader waits. The small plain ones are left to the frame.

@@ -22,12 +22,28 @@ Image& AddImage(Object& o, SpriteRef sprite, bool raycast, Color color) {
 }
 
 Text& AddText(Object& o, std::string text, float size, Color color) {
-    auto& t = o.AddComponent<Text>();
+    return AddText(o, TextLook(std::move(text), size, color));
+}
+
+TextToPrepare TextLook(std::string text, float size, Color color) {
+    TextToPrepare t;
     t.text = std::move(text);
-    t.fontSize = size;
+    t.size = size;
     t.color = color;
-    t.outlineColor = kTextShadow;
+    t.outline = kTextShadow;
     t.outlineWidth = size * 0.06f;
+    return t;
+}
+
+Text& AddText(Object& o, const TextToPrepare& look) {
+    auto& t = o.AddComponent<Text>();
+    t.text = look.text;
+    t.font = look.font;
+    t.fontSize = look.size;
+    t.color = look.color;
+    t.outlineColor = look.outline;
+    t.outlineWidth = look.outlineWidth;
+    t.align = look.align;
     return t;
 }
 

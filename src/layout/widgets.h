@@ -13,6 +13,10 @@ constexpr Color kTextShadow = Color::Hex(0x2a1650, 0.85f);
 Object& Node(const std::string& name, Object* parent, Vec2 pos, Vec2 size);
 Image& AddImage(Object& o, SpriteRef sprite, bool raycast = false, Color color = Color::White());
 Text& AddText(Object& o, std::string text, float size, Color color = kText);
+// A text as AddText makes it (its outline the shadow every text has), for a renderer to compose
+// before the text is on screen; and a text made from one.
+TextToPrepare TextLook(std::string text, float size, Color color = kText);
+Text& AddText(Object& o, const TextToPrepare& look);
 Text& Label(const std::string& name, Object* parent, Vec2 pos, Vec2 size, std::string text, float fontSize,
             Color color = kText);
 // A button (with the press effect unless told otherwise) whose click runs `onClick`.

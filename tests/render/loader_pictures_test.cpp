@@ -98,4 +98,31 @@ TEST_F(LoaderPictures, EveryBallNumberIsComposedBeforeThePlayScreenDrawsIt) {
     }
 }
 
+// The window composes the loader's titles while it opens, at the scale of the size asked for: the
+// loader's first frame in a window of that size then composes no text itself.
+TEST_F(LoaderPictures, TheLoadersTitlesComposedAheadAreTheOnesItsFirstFrameDraws) {
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{720, 1280}, std::pair{600, 1300}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        SdlRenderer::ForgetComposedTexts();
+        SdlRenderer::ComposeTexts(Layout::LoaderTexts(), Layout::LoaderScale(w, h));
+        session_.reset();
+        SessionOptions o;
+        o.services = &services_;
+        o.dataDir = dir_.path();
+        o.screenW = w;
+        o.screenH = h;
+        session_ = std::make_unique<Session>(std::move(o));
+        session().Start();
+        session().Frame();
+        ASSERT_EQ(rt().screens.current(), "Loading");
+        int texts = 0;
+        for (const DrawCommand& c : rt().BuildFrame().commands) {
+            if (c.kind != DrawCommand::Kind::Text) continue;
+            EXPECT_TRUE(SdlRenderer::TextComposed(c)) << c.text;
+            ++texts;
+        }
+        EXPECT_EQ(texts, 2);
+    }
+}
+
 }  // namespace

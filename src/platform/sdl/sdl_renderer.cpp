@@ -1159,26 +1159,40 @@ void SdlRenderer::Prepare(const std::vector<PictureToPrepare>& pictures, float s
     }
 }
 
-void SdlRenderer::PrepareTexts(const std::vector<TextToPrepare>& texts, float scale) {
-    Impl& m = *impl_;
-    if (!m.main) return;
-    const float k = scale * m.PixelRatio();
-    // One job per font and size, so each glyph is drawn (and stroked) once, as in a frame.
+namespace {
+// The texts not composed yet, grouped by font and size: a group composed on one thread draws (and
+// strokes) each glyph once, as a frame does.
+std::map<std::tuple<std::string, int, int>, std::vector<TextRequest>> TextsToCompose(
+    const std::vector<TextToPrepare>& texts, float k, const Target* target) {
     std::map<std::tuple<std::string, int, int>, std::vector<TextRequest>> groups;
     for (const TextToPrepare& t : texts) {
         const std::optional<TextRequest> r =
             RequestFor(t.font, t.size * k, t.text, t.color, t.outline, t.outlineWidth * k, t.align);
-        if (!r || m.main->texts.Contains(r->key) || TextPictures::Get().Find(r->key)) continue;
+        if (!r || (target && target->texts.Contains(r->key)) || TextPictures::Get().Find(r->key)) continue;
         auto& group = groups[{r->font(), r->px(), r->outline()}];
         if (std::none_of(group.begin(), group.end(), [&](const TextRequest& j) { return j.key == r->key; }))
             group.push_back(*r);
     }
-    for (auto& [font, group] : groups)
-        m.Pool().Run([group = std::move(group)] {
-            FontCache own(2);
-            for (const TextRequest& r : group)
-                if (auto picture = ComposeText(own, r)) TextPictures::Get().Put(r.key, picture);
-        });
+    return groups;
+}
+
+void ComposeAll(const std::vector<TextRequest>& requests) {
+    FontCache own(2);
+    for (const TextRequest& r : requests)
+        if (auto picture = ComposeText(own, r)) TextPictures::Get().Put(r.key, picture);
+}
+}  // namespace
+
+void SdlRenderer::PrepareTexts(const std::vector<TextToPrepare>& texts, float scale) {
+    Impl& m = *impl_;
+    if (!m.main) return;
+    for (auto& [font, group] : TextsToCompose(texts, scale * m.PixelRatio(), m.main.get()))
+        m.Pool().Run([group = std::move(group)] { ComposeAll(group); });
+}
+
+void SdlRenderer::ComposeTexts(const std::vector<TextToPrepare>& texts, float scale) {
+    for (const auto& [font, group] : TextsToCompose(texts, scale, nullptr))
+        ComposeAll(group);
 }
 
 void SdlRenderer::WaitPrepared() {

@@ -48,6 +48,10 @@ class SdlRenderer : public Renderer {
     bool RenderToPixels(const DrawList& list, Pixels* out, std::string* error = nullptr,
                         float pixelScale = 1);
 
+    // Composes texts on the calling thread, at `scale` window pixels per canvas unit, into what
+    // every renderer shares: a renderer made later draws them without composing them. Any thread,
+    // also before SDL's video starts.
+    static void ComposeTexts(const std::vector<TextToPrepare>& texts, float scale);
     // Tests: lets go of the composed texts every renderer shares, so the next frames compose them.
     static void ForgetComposedTexts();
     // Tests: whether a renderer has composed the text of `command` (a text command of a list drawn
