@@ -109,14 +109,8 @@ std::vector<TextToPrepare> PlayScreenTexts() {
         for (int number = 1; number <= SavedBoard::kMaxBallNumber && !table.empty(); ++number) {
             const Stylecontroll::BallStyle& ball =
                 table[size_t(Stylecontroll::Key(number) - 1) % table.size()];
-            TextToPrepare t;
-            t.font = StylesLayout::kBallNumberFont;
-            t.text = std::to_string(number);
-            t.size = StylesLayout::kBallNumberSize;
-            t.color = ball.TextColor;
-            t.outline = ball.TextOutline;
-            t.outlineWidth = StylesLayout::kBallNumberOutline;
-            out.push_back(std::move(t));
+            out.push_back(
+                StylesLayout::BallNumberLook(std::to_string(number), ball.TextColor, ball.TextOutline));
         }
     }
     return out;

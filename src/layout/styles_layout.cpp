@@ -10,6 +10,15 @@
 #include "screens/lostclock.h"
 
 namespace StylesLayout {
+TextToPrepare BallNumberLook(std::string text, Color color, Color outline) {
+    // Bold, its outline thicker than other texts': readable over the picture.
+    TextToPrepare t = Layout::TextLook(std::move(text), kBallNumberSize, color);
+    t.font = "bold";
+    t.outlineWidth = 4;
+    if (outline.a > 0) t.outline = outline;
+    return t;
+}
+
 namespace {
 // The catalogue's balls rescaled to the game's ball size; rasterised at the pixel size on screen,
 // so they stay sharp.

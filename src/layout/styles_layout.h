@@ -3,19 +3,22 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "layout/art.h"
+#include "platform/render.h"
 #include "themes/stylecontroll.h"
 
 namespace StylesLayout {
 // Balls are drawn at the collider size so seven of them stack inside a column.
 inline constexpr float kBallDrawSize = 136;
-// The number on a ball: sized for two digits inside the disc, the outline keeping it readable over
-// the picture.
+// The number on a ball, in canvas units: sized for two digits inside the disc.
 inline constexpr float kBallNumberSize = 58;
-inline constexpr float kBallNumberOutline = 4;
-inline constexpr const char* kBallNumberFont = "bold";
+// A ball's number as the ball template draws it, in `color`, with the style's `outline` where it
+// has one (as NumberLook sets it; transparent keeps the shadow every text has).
+TextToPrepare BallNumberLook(std::string text, Color color = Color::White(),
+                             Color outline = Color(0, 0, 0, 0));
 // Where the decoration slots sit (canvas units, centre of each slot) and how big they are.
 struct Slot {
     Vec2 position;

@@ -176,8 +176,8 @@ TEST_F(CurlClientTest, FailuresAnswerWithTheirStatusOrZero) {
     }
 }
 
-// The library is opened at the first request: without it each request, before and after that
-// one, is answered with the reason, and the client still stops cleanly.
+// Without the library each request, the first and a later one, is answered with the reason, and
+// the client still stops cleanly.
 TEST_F(CurlClientTest, WithoutTheLibraryEveryRequestAnswersWhy) {
     Net::CurlClient client("libcurl-not-installed.so.4");
     Net::Request get;

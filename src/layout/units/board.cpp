@@ -29,9 +29,7 @@ Object& MakeBall(Object* parent) {
     o.SetSize({kBallSize, kBallSize});
     AddImage(o, nullptr);
     Object& num = Node("number", &o, {0, 10}, {kBallSize, kBallSize * 0.7f});
-    Text& t = AddText(num, "1", StylesLayout::kBallNumberSize);
-    t.font = StylesLayout::kBallNumberFont;
-    t.outlineWidth = StylesLayout::kBallNumberOutline;
+    Text& t = AddText(num, StylesLayout::BallNumberLook("1"));
     o.AddComponent<StylesLayout::NumberLook>();
     auto& box = o.AddComponent<BoxCollider>();
     box.SetSize({kBallSize, kBallSize});
