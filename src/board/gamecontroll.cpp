@@ -66,6 +66,10 @@ void Gamecontroll::Start() {
     IDballdelete = 1;
 }
 
+int Gamecontroll::StoredScore() {
+    return std::max(0, Prefs::GetInt("score"));  // what DataControll::Score reads
+}
+
 void Gamecontroll::AddScore(int amount) {
     long long sum = static_cast<long long>(Score) + amount;
     Score = static_cast<int>(std::clamp<long long>(sum, 0, std::numeric_limits<int>::max()));

@@ -73,6 +73,8 @@ class Gamecontroll : public Component {
     Columcontroll& ColumAt(int index) const;
     // Adds to the score, stopping at the largest score instead of wrapping round.
     void AddScore(int amount);
+    // The score the next game starts with, as stored (a negative one starts from 0).
+    static int StoredScore();
     // Takes a ball from the pool at the column's spawn point, appends it with `value`, and lets it
     // fall in (the steps every deal, the opening board and the fix ball share).
     Ball* PlaceBall(Columcontroll& column, int value);

@@ -2,6 +2,7 @@
 
 #include "layout/art.h"
 #include "layout/plainart.h"
+#include "layout/units.h"
 #include "layout/widgets.h"
 #include "player/diamonmanager.h"
 #include "screens/jumpobject.h"
@@ -12,7 +13,18 @@ namespace Layout {
 namespace {
 constexpr Color kCyan = Color::Hex(0x48dbfb);
 constexpr Vec2 kIconLocal{-80, 0};
+constexpr Vec2 kIconSize{64, 64};
 
+SpriteRef CounterBack() {
+    static const SpriteRef back =
+        PlainArt::RoundedRect(kDiamondCounterSize, Color::Hex(0x1b1030, 0.6f), 0.5f);
+    return back;
+}
+TextToPrepare BalanceLook(std::string balance) {
+    TextToPrepare t = TextLook(std::move(balance), 52, Color::White());
+    t.font = "bold";
+    return t;
+}
 }  // namespace
 
 Object& MakeDiamondImage(Object* parent) {
@@ -24,19 +36,23 @@ Object& MakeDiamondImage(Object* parent) {
     return o;
 }
 
+void AheadDiamondCounter(FirstFrame& ahead) {
+    ahead.pictures.push_back({CounterBack(), kDiamondCounterSize});
+    ahead.pictures.push_back({Art::Diamond(), kIconSize});
+    ahead.texts.push_back(BalanceLook(DiamonManager::Format(Prefs::GetFloat(DiamonManager::kKey))));
+}
+
 Object& BuildDiamondCounter(Object& parent, Object* effectLayer) {
     Object& counter = Node("diamonds", &parent, kDiamondCounterPos, kDiamondCounterSize);
-    AddImage(counter, PlainArt::RoundedRect(kDiamondCounterSize, Color::Hex(0x1b1030, 0.6f), 0.5f), false);
-    Object& icon = Node("diamond-icon", &counter, kIconLocal, {64, 64});
+    AddImage(counter, CounterBack(), false);
+    Object& icon = Node("diamond-icon", &counter, kIconLocal, kIconSize);
     AddImage(icon, Art::Diamond(), false);
     RegisterAnimation(icon, Anim("diamonadd", UiAnimation::Property::Scale, {1.35f, 1.35f, 1}, {1, 1, 1},
                                  0.3f, 0, Ease::OutBack, false));
 
     // Children in this order: the balance text is the first text, the overlay the first button.
     auto& manager = counter.AddComponent<DiamonManager>();
-    Text& balance = AddText(Node("diamon", &counter, {30, 0}, {150, 80}), "0", 52, Color::White());
-    balance.font = "bold";
-    manager.diamonText = &balance;
+    manager.diamonText = &AddText(Node("diamon", &counter, {30, 0}, {150, 80}), BalanceLook("0"));
     Object& press = Node("diamonds-button", &counter, {0, 0}, kDiamondCounterSize);
     AddImage(press, nullptr, true, Color::Clear());
     manager.diamonButton = &press.AddComponent<Button>();

@@ -4,7 +4,6 @@
 #include "layout/layout.h"
 #include "layout/plainart.h"
 #include "layout/services_layout.h"
-#include "layout/shop_layout.h"
 #include "layout/styles_layout.h"
 #include "layout/units.h"
 #include "layout/widgets.h"
@@ -76,13 +75,22 @@ void BuildLoading() {
     });
 }
 
+namespace {
+FirstFrame UnitsAhead() {
+    FirstFrame ahead;
+#define TUMBLOO_AHEAD_UNIT(name) Ahead##name(ahead);
+    TUMBLOO_FIRST_FRAME_UNITS(TUMBLOO_AHEAD_UNIT)
+#undef TUMBLOO_AHEAD_UNIT
+    return ahead;
+}
+}  // namespace
+
 std::vector<PictureToPrepare> PlayScreenPictures() {
     const Art::Style style = StylesLayout::StoredStyle();
     std::vector<PictureToPrepare> out = {
-        {Art::Background(style), {1080, 1920}}, {Art::Frame(), {1080, 1100}},
-        {Art::Column(style), kColumnSize},      {Art::TopBar(), {1080, 200}},
-        {Art::DealButton(), {420, 130}},        {Art::Diamond(), {64, 64}},
-        {ShopLayout::Icon("1f6d2"), {70, 70}},
+        {Art::Background(style), {1080, 1920}},
+        {Art::Frame(), {1080, 1100}},
+        {Art::Column(style), kColumnSize},
     };
     const std::vector<SpriteRef> decorations = Art::Decorations(style);
     for (size_t i = 0; i < decorations.size() && i < std::size(StylesLayout::kDecorationSlots); ++i) {
@@ -96,6 +104,8 @@ std::vector<PictureToPrepare> PlayScreenPictures() {
         for (const Stylecontroll::BallStyle& ball : StylesLayout::BallTable(style, bottom))
             out.push_back({ball.BallSprite, {StylesLayout::kBallDrawSize, StylesLayout::kBallDrawSize}});
     }
+    std::vector<PictureToPrepare> units = UnitsAhead().pictures;
+    out.insert(out.end(), units.begin(), units.end());
     return out;
 }
 
@@ -113,6 +123,8 @@ std::vector<TextToPrepare> PlayScreenTexts() {
                 StylesLayout::BallNumberLook(std::to_string(number), ball.TextColor, ball.TextOutline));
         }
     }
+    std::vector<TextToPrepare> units = UnitsAhead().texts;
+    out.insert(out.end(), units.begin(), units.end());
     return out;
 }
 

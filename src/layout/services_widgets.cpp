@@ -1,6 +1,5 @@
 #include "layout/services_widgets.h"
 
-#include "layout/plainart.h"
 #include "layout/widgets.h"
 #include "platform/vector.h"
 
@@ -11,12 +10,12 @@ SpriteRef Emoji(const std::string& code, float size) {
     return MakeSprite("emoji_" + code, {size, size}, Vector::SvgSource(path));
 }
 
-Object& IconButton(const std::string& name, Object& parent, Vec2 pos, float size, Color fill, SpriteRef icon,
-                   const std::string& letter, std::function<void()> onClick) {
+Object& IconButton(const std::string& name, Object& parent, Vec2 pos, float size, SpriteRef back,
+                   SpriteRef icon, const std::string& letter, std::function<void()> onClick) {
     Object& b = Node(name, &parent, pos, {size, size});
-    AddImage(b, PlainArt::Disc(fill), true);
+    AddImage(b, std::move(back), true);
     if (icon)
-        AddImage(Node(name + "-icon", &b, {0, 0}, {size * 0.58f, size * 0.58f}), std::move(icon));
+        AddImage(Node(name + "-icon", &b, {0, 0}, {size * kIconShare, size * kIconShare}), std::move(icon));
     else
         Title(name + "-label", b, {0, 0}, {size, size}, letter, size * 0.6f);
     AddButton(b, std::move(onClick));

@@ -9,7 +9,9 @@
 namespace Layout {
 // The Twemoji picture `code` (e.g. "2b50"), `size` canvas units square; a plain disc when missing.
 SpriteRef Emoji(const std::string& code, float size);
-// A round button of `fill` with `icon` on it (or the bold `letter` when no icon is given).
-Object& IconButton(const std::string& name, Object& parent, Vec2 pos, float size, Color fill, SpriteRef icon,
-                   const std::string& letter, std::function<void()> onClick);
+// A round button, the picture `back` (a disc), with `icon` on it (or the bold `letter` when no icon
+// is given) at kIconShare of its size.
+inline constexpr float kIconShare = 0.58f;
+Object& IconButton(const std::string& name, Object& parent, Vec2 pos, float size, SpriteRef back,
+                   SpriteRef icon, const std::string& letter, std::function<void()> onClick);
 }  // namespace Layout

@@ -174,9 +174,9 @@ SpriteRef ChoiceMark(Vec2 size) {
 
 Object& ShopButton(const std::string& name, Object& parent, Vec2 pos) {
     using namespace Layout;
-    Object& b = Node(name, &parent, pos, {110, 110});
-    AddImage(b, PlainArt::RoundedRect({110, 110}, Color::Hex(0x1b1030, 0.6f), 0.5f), true);
-    AddImage(Node(name + "-icon", &b, {0, 0}, {70, 70}), Icon("1f6d2"));
+    Object& b = Node(name, &parent, pos, kHudButtonSize);
+    AddImage(b, HudButtonBack(), true);
+    AddImage(Node(name + "-icon", &b, {0, 0}, kShopIconSize), Icon(kShopIcon));
     AddButton(b, [] {
         if (ShopPanel::instance) ShopPanel::instance->OpenShop();
     });

@@ -44,6 +44,9 @@ SpriteRef ChoiceMark(Vec2 size);                 // the chooser's frame around t
 
 // A round button with the cart that opens the shop; panels that cover the hud put one on their card.
 Object& ShopButton(const std::string& name, Object& parent, Vec2 pos);
+// The cart on the shop buttons, at the size they draw it.
+inline constexpr const char* kShopIcon = "1f6d2";
+inline constexpr Vec2 kShopIconSize{70, 70};
 
 // The settings style chooser, built to fill `place` (the node the settings panel leaves for it): a
 // horizontal scroll view of one square button per style, style-KEY, marked when current and locked

@@ -33,8 +33,29 @@
     UNIT(GameController)         \
     UNIT(FpsOverlay)
 
+// The units the play screen's first frame shows, each with `void AheadNAME(FirstFrame&)`: the
+// loader's wait makes their pictures and texts, so that frame only draws them.
+#define TUMBLOO_FIRST_FRAME_UNITS(UNIT) \
+    UNIT(InfoBar)                       \
+    UNIT(Diamonds)                      \
+    UNIT(Deal)                          \
+    UNIT(Settings)                      \
+    UNIT(Community)                     \
+    UNIT(Leaderboard)                   \
+    UNIT(Shop)
+
 namespace Layout {
 #define TUMBLOO_DECLARE_UNIT(name) void Build##name(PlayScreen& screen);
 TUMBLOO_PLAY_UNITS(TUMBLOO_DECLARE_UNIT)
 #undef TUMBLOO_DECLARE_UNIT
+
+// What a unit shows as it starts: the very pictures it is built with at their sizes, and its texts
+// in their looks with the values they start with. A wrong guess only costs the frame its time.
+struct FirstFrame {
+    std::vector<PictureToPrepare> pictures;
+    std::vector<TextToPrepare> texts;
+};
+#define TUMBLOO_DECLARE_AHEAD(name) void Ahead##name(FirstFrame& ahead);
+TUMBLOO_FIRST_FRAME_UNITS(TUMBLOO_DECLARE_AHEAD)
+#undef TUMBLOO_DECLARE_AHEAD
 }  // namespace Layout

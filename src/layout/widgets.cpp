@@ -100,6 +100,11 @@ Object& TextButton(const std::string& name, Object& parent, Vec2 pos, Vec2 size,
     return b;
 }
 
+SpriteRef HudButtonBack() {
+    static const SpriteRef back = PlainArt::RoundedRect(kHudButtonSize, Color::Hex(0x1b1030, 0.6f), 0.5f);
+    return back;
+}
+
 Object& CloseButton(const std::string& name, Object& card, std::function<void()> onClick) {
     constexpr float kSize = 110;
     Vec2 corner{card.size().x * 0.5f - kSize * 0.5f - 20, card.size().y * 0.5f - kSize * 0.5f - 20};

@@ -44,6 +44,10 @@ Modal ModalCard(const std::string& name, Object& parent, Vec2 cardPos, Vec2 card
 // A rounded button with a bold label `name-label`; the press runs `onClick`.
 Object& TextButton(const std::string& name, Object& parent, Vec2 pos, Vec2 size, const std::string& label,
                    float fontSize, Color fill, std::function<void()> onClick);
+// The dark rounded square behind the play screen's small buttons, one picture for all of them (the
+// loader's wait makes it before they are built).
+inline constexpr Vec2 kHudButtonSize{110, 110};
+SpriteRef HudButtonBack();
 // The round close button in the card's top right corner.
 Object& CloseButton(const std::string& name, Object& card, std::function<void()> onClick);
 // A bold title text.

@@ -23,11 +23,20 @@ void InformationGamePlay::ChangeScore(const std::string& score) {
     if (Score) Score->text = score;
 }
 void InformationGamePlay::ChangeHightestScore() {
-    if (HightestScoreText) HightestScoreText->text = std::to_string(Prefs::GetInt("hightestscore"));
+    if (HightestScoreText) HightestScoreText->text = BestScoreText();
 }
 void InformationGamePlay::ChangeLevel() {
-    if (Leveltext) Leveltext->text = std::to_string(Prefs::GetInt("level"));
-    if (BestLeveltext) BestLeveltext->text = std::to_string(Prefs::GetInt("bestlevel"));
+    if (Leveltext) Leveltext->text = LevelText();
+    if (BestLeveltext) BestLeveltext->text = BestLevelText();
+}
+std::string InformationGamePlay::BestScoreText() {
+    return std::to_string(Prefs::GetInt("hightestscore"));
+}
+std::string InformationGamePlay::LevelText() {
+    return std::to_string(Prefs::GetInt("level"));
+}
+std::string InformationGamePlay::BestLevelText() {
+    return std::to_string(Prefs::GetInt("bestlevel"));
 }
 void InformationGamePlay::ChangeTurn(const std::string& turn) {
     if (Turn) Turn->text = turn;

@@ -20,4 +20,8 @@ class InformationGamePlay : public Component {
     void ChangeHightestScore();
     void ChangeLevel();
     void ChangeTurn(const std::string& turn);
+    // What the bar shows of the store.
+    static std::string BestScoreText();
+    static std::string LevelText();
+    static std::string BestLevelText();
 };

@@ -42,13 +42,7 @@ class LoaderPictures : public GameFixture {
     std::unique_ptr<SdlRenderer> renderer_;
 };
 
-// Built anew with the screen, small and drawn in code (or one small icon): left to the frame.
-bool MadeWithTheScreen(const std::string& name) {
-    static const std::set<std::string> plain = {"rounded", "disc", "gradient", "solid", "cup"};
-    return plain.count(name) != 0 || name.rfind("emoji_", 0) == 0;
-}
-
-TEST_F(LoaderPictures, EveryCostlyPictureOfTheFirstPlayFrameIsReadyAtItsDrawnSize) {
+TEST_F(LoaderPictures, EveryPictureOfTheFirstPlayFrameIsReadyAtItsDrawnSize) {
     for (const Art::StyleRow& row : Art::kStyles) {
         SCOPED_TRACE(row.key);
         ShowLoader(row.key);
@@ -59,17 +53,46 @@ TEST_F(LoaderPictures, EveryCostlyPictureOfTheFirstPlayFrameIsReadyAtItsDrawnSiz
                 EXPECT_TRUE(ball.BallSprite->HasRaster(ballPx, ballPx)) << ball.BallSprite->name();
         // The play frame is built but not drawn: drawing would upload and let the rasters go.
         OpenPlay();
-        int ready = 0;
+        std::set<std::string> ready;
         for (const DrawCommand& c : rt().BuildFrame().commands) {
             if (c.kind != DrawCommand::Kind::Sprite || !c.sprite || c.w <= 0 || c.h <= 0) continue;
-            if (MadeWithTheScreen(c.sprite->name())) continue;
             const int w = int(std::lround(c.w)), h = int(std::lround(c.h));
             EXPECT_TRUE(c.sprite->HasRaster(w, h)) << c.sprite->name() << " at " << w << "x" << h;
-            ++ready;
+            ready.insert(c.sprite->name());
         }
-        // The background, the frame, five columns, the top bar, the deal button and more.
-        EXPECT_GE(ready, 9);
+        // The background, the frame, the columns, the bars and buttons with their icons.
+        for (const char* name : {"topbar", "deal_button", "diamond", "rounded", "disc", "cup", "emoji_1f4f8"})
+            EXPECT_TRUE(ready.count(name)) << name;
     }
+}
+
+// The bar's values, the diamond balance and the buttons' labels are composed by the loader's wait
+// with the values the store holds, so the first play frame composes no text at all.
+TEST_F(LoaderPictures, EveryTextOfTheFirstPlayFrameIsComposedAhead) {
+    SdlRenderer::ForgetComposedTexts();
+    Make();
+    MarkTutorialDone();
+    for (auto [key, value] :
+         {std::pair{"score", 1250}, {"hightestscore", 98765}, {"level", 7}, {"bestlevel", 12}})
+        rt().store().SetInt(key, value);
+    rt().store().SetFloat("diamon", 345);
+    std::string error;
+    renderer_ = SdlRenderer::CreateSoftware(&error);
+    ASSERT_TRUE(renderer_) << error;
+    rt().SetRenderer(renderer_.get());
+    session().Start();
+    session().Frame();
+    renderer_->WaitPrepared();
+    rt().SetRenderer(nullptr);
+    OpenPlay();
+    std::set<std::string> texts;
+    for (const DrawCommand& c : rt().BuildFrame().commands) {
+        if (c.kind != DrawCommand::Kind::Text) continue;
+        EXPECT_TRUE(SdlRenderer::TextComposed(c)) << c.text;
+        texts.insert(c.text);
+    }
+    for (const char* shown : {"SCORE", "BEST LEVEL", "98765", "7", "12", "345", "DEAL", "II"})
+        EXPECT_TRUE(texts.count(shown)) << shown;
 }
 
 // Every number a ball of the style can show at rest, in its colours and in the bottom row's, is

@@ -7,14 +7,28 @@
 #include "layout/widgets.h"
 
 namespace Layout {
+namespace {
+const Vec2 kDealSize{420, 130};
+TextToPrepare LabelLook() {
+    TextToPrepare t = TextLook("DEAL", 68);
+    t.font = "bold";
+    return t;
+}
+}  // namespace
+
 void BuildDeal(PlayScreen& s) {
-    Object& deal = Node("deal", s.hud, {0, -770}, {420, 130});
+    Object& deal = Node("deal", s.hud, {0, -770}, kDealSize);
     AddImage(deal, Art::DealButton(), true);
-    Title("deal-label", deal, {0, 0}, {400, 120}, "DEAL", 68);
+    AddText(Node("deal-label", &deal, {0, 0}, {400, 120}), LabelLook());
     RegisterAnimation(deal, Anim("drawbtn", UiAnimation::Property::LocalMove, {0, -1250, 0}, {0, -770, 0},
                                  0.45f, 0.15f, Ease::OutBack));
     AddButton(deal, [] {
         if (Gamecontroll::instance) Gamecontroll::instance->CheckColum();
     });
+}
+
+void AheadDeal(FirstFrame& ahead) {
+    ahead.pictures.push_back({Art::DealButton(), kDealSize});
+    ahead.texts.push_back(LabelLook());
 }
 }  // namespace Layout

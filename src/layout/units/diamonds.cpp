@@ -10,4 +10,8 @@ void BuildDiamonds(PlayScreen& s) {
     BuildDiamondCounter(*s.hud, s.top);
     Dump::AddMember("diamon", [] { return nlohmann::ordered_json(RT().store().GetFloat("diamon")); });
 }
+
+void AheadDiamonds(FirstFrame& ahead) {
+    AheadDiamondCounter(ahead);
+}
 }  // namespace Layout

@@ -43,6 +43,13 @@ SpriteRef Icon(const char* name, const char* code, Vec2 size) {
     return MakeSprite(name, size, Vector::SvgSource(Twemoji(code)));
 }
 
+// The cup on the play screen's button that opens the list.
+constexpr Vec2 kOpenIconSize{70, 70};
+SpriteRef OpenIcon() {
+    static const SpriteRef cup = Icon("cup", "1f3c6", kOpenIconSize);
+    return cup;
+}
+
 // "NationFlags/FR" -> the flag of svg-country-flags (lower-case file names). The code comes from
 // the shared list, so only letters and digits may reach the path.
 SpriteRef FlagResource(const std::string& name) {
@@ -205,9 +212,9 @@ void BuildLeaderboard(PlayScreen& s) {
     EnsureLeaderboardObject();
 
     // Beside the deal button: the row at the top holds the skills and the pause button.
-    Object& open = Node("leaderboard-open", s.hud, {282, -770}, {110, 110});
-    AddImage(open, PlainArt::RoundedRect({110, 110}, Color::Hex(0x1b1030, 0.6f), 0.5f), true);
-    AddImage(Node("leaderboard-open-icon", &open, {0, 0}, {70, 70}), Icon("cup", "1f3c6", {70, 70}));
+    Object& open = Node("leaderboard-open", s.hud, {282, -770}, kHudButtonSize);
+    AddImage(open, HudButtonBack(), true);
+    AddImage(Node("leaderboard-open-icon", &open, {0, 0}, kOpenIconSize), OpenIcon());
     AddButton(open, [] {
         // The pause menu comes first, so the game waits under the list; like the pause button, the
         // control waits while a deal is under way.
@@ -251,5 +258,10 @@ void BuildLeaderboard(PlayScreen& s) {
     Dump::AddPanel("createname", [] {
         return CreatenamePanel::instance && CreatenamePanel::instance->gameObject().activeInHierarchy();
     });
+}
+
+void AheadLeaderboard(FirstFrame& ahead) {
+    ahead.pictures.push_back({HudButtonBack(), kHudButtonSize});
+    ahead.pictures.push_back({OpenIcon(), kOpenIconSize});
 }
 }  // namespace Layout

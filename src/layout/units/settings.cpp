@@ -49,12 +49,16 @@ nlohmann::ordered_json Shows(const ::Button* sw) {
     }
     return nullptr;
 }
+// The pause button's sign.
+TextToPrepare PauseLook() {
+    return TextLook("II", 56);
+}
 }  // namespace
 
 void BuildSettings(PlayScreen& s) {
-    Object& settingsBtn = Node("settings", s.hud, {455, 690}, {110, 110});
-    AddImage(settingsBtn, PlainArt::RoundedRect({110, 110}, Color::Hex(0x1b1030, 0.6f), 0.5f), true);
-    Label("settings-icon", &settingsBtn, {0, 0}, {110, 110}, "II", 56);
+    Object& settingsBtn = Node("settings", s.hud, {455, 690}, kHudButtonSize);
+    AddImage(settingsBtn, HudButtonBack(), true);
+    AddText(Node("settings-icon", &settingsBtn, {0, 0}, kHudButtonSize), PauseLook());
     AddButton(settingsBtn, [] {
         if (SettingPanel::instance) SettingPanel::instance->OnSetting(true);
     });
@@ -141,5 +145,10 @@ void BuildSettings(PlayScreen& s) {
         j["motion"] = Shows(p ? p->MotionBTN : nullptr);
         return j;
     });
+}
+
+void AheadSettings(FirstFrame& ahead) {
+    ahead.pictures.push_back({HudButtonBack(), kHudButtonSize});
+    ahead.texts.push_back(PauseLook());
 }
 }  // namespace Layout

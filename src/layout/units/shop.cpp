@@ -305,4 +305,9 @@ void BuildShop(PlayScreen& s) {
     Dump::AddMember("shop", ShopDump);
     Dump::AddPanel("shop", [] { return ShopPanel::instance && ShopPanel::instance->inactive; });
 }
+
+void AheadShop(FirstFrame& ahead) {
+    ahead.pictures.push_back({HudButtonBack(), kHudButtonSize});
+    ahead.pictures.push_back({ShopLayout::Icon(ShopLayout::kShopIcon), ShopLayout::kShopIconSize});
+}
 }  // namespace Layout
