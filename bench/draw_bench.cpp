@@ -98,7 +98,7 @@ void BM_RasterizePlayScreenPictures(benchmark::State& state) {
         o.dataDir = dir;
         Session session(std::move(o));
         session.Start();
-        const auto pictures = Layout::PlayScreenPictures();
+        const auto pictures = Layout::PlayScreenAhead().pictures;
         for (auto _ : state)
             for (const auto& p : pictures) {
                 if (!p.sprite) continue;  // a style without that picture

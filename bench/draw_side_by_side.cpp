@@ -155,8 +155,9 @@ void BM_SoftwareFirstFrame(benchmark::State& state) {
             return;
         }
         if (ahead) {
-            renderer->Prepare(Layout::PlayScreenPictures(), rt.view().scale);
-            renderer->PrepareTexts(Layout::PlayScreenTexts(), rt.view().scale);
+            const Layout::FirstFrame made = Layout::PlayScreenAhead();
+            renderer->Prepare(made.pictures, rt.view().scale);
+            renderer->PrepareTexts(made.texts, rt.view().scale);
             renderer->WaitPrepared();
             DrawList loader;  // a frame showing nothing: it uploads what was made
             loader.view = rt.view();

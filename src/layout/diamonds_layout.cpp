@@ -21,9 +21,7 @@ SpriteRef CounterBack() {
     return back;
 }
 TextToPrepare BalanceLook(std::string balance) {
-    TextToPrepare t = TextLook(std::move(balance), 52, Color::White());
-    t.font = "bold";
-    return t;
+    return TitleLook(std::move(balance), 52, Color::White());
 }
 }  // namespace
 

@@ -36,9 +36,7 @@ void EnsurePersistent() {
 }
 
 std::vector<TextToPrepare> LoaderTexts() {
-    TextToPrepare title = TextLook("Tumbloo", 190);
-    title.font = "bold";
-    return {title, TextLook("merge the numbers", 64, Color::Hex(0xe8dcff))};
+    return {TitleLook("Tumbloo", 190), TextLook("merge the numbers", 64, Color::Hex(0xe8dcff))};
 }
 
 float LoaderScale(int windowW, int windowH) {
@@ -71,23 +69,15 @@ void BuildLoading() {
     RT().AddEndOfFrameHook(gl, [asked = false]() mutable {
         if (asked || !RT().renderer()) return;
         asked = true;
-        RT().PreparePictures(PlayScreenPictures(), PlayScreenTexts());
+        const FirstFrame ahead = PlayScreenAhead();
+        RT().PreparePictures(ahead.pictures, ahead.texts);
     });
 }
 
-namespace {
-FirstFrame UnitsAhead() {
-    FirstFrame ahead;
-#define TUMBLOO_AHEAD_UNIT(name) Ahead##name(ahead);
-    TUMBLOO_FIRST_FRAME_UNITS(TUMBLOO_AHEAD_UNIT)
-#undef TUMBLOO_AHEAD_UNIT
-    return ahead;
-}
-}  // namespace
-
-std::vector<PictureToPrepare> PlayScreenPictures() {
+FirstFrame PlayScreenAhead() {
     const Art::Style style = StylesLayout::StoredStyle();
-    std::vector<PictureToPrepare> out = {
+    FirstFrame out;
+    out.pictures = {
         {Art::Background(style), {1080, 1920}},
         {Art::Frame(), {1080, 1100}},
         {Art::Column(style), kColumnSize},
@@ -95,36 +85,27 @@ std::vector<PictureToPrepare> PlayScreenPictures() {
     const std::vector<SpriteRef> decorations = Art::Decorations(style);
     for (size_t i = 0; i < decorations.size() && i < std::size(StylesLayout::kDecorationSlots); ++i) {
         const float side = StylesLayout::kDecorationSlots[i].size;
-        out.push_back({decorations[i], {side, side}});
+        out.pictures.push_back({decorations[i], {side, side}});
     }
-    // Every ball of the style at rest: a saved board shows any of them, and an emoji ball is an
-    // SVG to parse and draw (about a millisecond each).
     for (bool bottom : {false, true}) {
         if (bottom && !Art::Row(style).submergedBottom) continue;
-        for (const Stylecontroll::BallStyle& ball : StylesLayout::BallTable(style, bottom))
-            out.push_back({ball.BallSprite, {StylesLayout::kBallDrawSize, StylesLayout::kBallDrawSize}});
-    }
-    std::vector<PictureToPrepare> units = UnitsAhead().pictures;
-    out.insert(out.end(), units.begin(), units.end());
-    return out;
-}
-
-std::vector<TextToPrepare> PlayScreenTexts() {
-    const Art::Style style = StylesLayout::StoredStyle();
-    std::vector<TextToPrepare> out;
-    for (bool bottom : {false, true}) {
-        if (bottom && !Art::Row(style).submergedBottom) continue;
-        // Any number a board can hold, in the look of its key.
+        // Every ball of the style at rest: a saved board shows any of them, and an emoji ball is an
+        // SVG to parse and draw (about a millisecond each).
         const std::vector<Stylecontroll::BallStyle> table = StylesLayout::BallTable(style, bottom);
+        for (const Stylecontroll::BallStyle& ball : table)
+            out.pictures.push_back(
+                {ball.BallSprite, {StylesLayout::kBallDrawSize, StylesLayout::kBallDrawSize}});
+        // Any number a board can hold, in the look of its key.
         for (int number = 1; number <= SavedBoard::kMaxBallNumber && !table.empty(); ++number) {
             const Stylecontroll::BallStyle& ball =
                 table[size_t(Stylecontroll::Key(number) - 1) % table.size()];
-            out.push_back(
+            out.texts.push_back(
                 StylesLayout::BallNumberLook(std::to_string(number), ball.TextColor, ball.TextOutline));
         }
     }
-    std::vector<TextToPrepare> units = UnitsAhead().texts;
-    out.insert(out.end(), units.begin(), units.end());
+#define TUMBLOO_AHEAD_UNIT(name) Ahead##name(out);
+    TUMBLOO_FIRST_FRAME_UNITS(TUMBLOO_AHEAD_UNIT)
+#undef TUMBLOO_AHEAD_UNIT
     return out;
 }
 

@@ -35,12 +35,15 @@ void BuildLoading();
 std::vector<TextToPrepare> LoaderTexts();
 float LoaderScale(int windowW, int windowH);
 void BuildGamePlay();
-// The play screen's costly pictures (drawn from SVGs and cairo, shared by every build), at the size
-// it draws them on opening: made while the loader waits. The small plain ones are left to the frame.
-std::vector<PictureToPrepare> PlayScreenPictures();
-// Its texts that are many and alike (every ball's number, which one thread composes for the font
-// and size they share), made in the same wait.
-std::vector<TextToPrepare> PlayScreenTexts();
+// What the play screen's first frame draws, made while the loader waits: the pictures at the size
+// it draws them, and the texts in their looks.
+struct FirstFrame {
+    std::vector<PictureToPrepare> pictures;
+    std::vector<TextToPrepare> texts;
+};
+// Every ball of the stored style with every number a board can hold, the board's own pictures and
+// those of the units that show as it opens (units.h).
+FirstFrame PlayScreenAhead();
 // The objects that live for the whole run (created with whichever screen comes first).
 void EnsurePersistent();
 }  // namespace Layout

@@ -12,8 +12,7 @@
 namespace StylesLayout {
 TextToPrepare BallNumberLook(std::string text, Color color, Color outline) {
     // Bold, its outline thicker than other texts': readable over the picture.
-    TextToPrepare t = Layout::TextLook(std::move(text), kBallNumberSize, color);
-    t.font = "bold";
+    TextToPrepare t = Layout::TitleLook(std::move(text), kBallNumberSize, color);
     t.outlineWidth = 4;
     if (outline.a > 0) t.outline = outline;
     return t;

@@ -5,6 +5,7 @@
 // To add a unit: write layout/units/NAME.cpp with `void BuildNAME(PlayScreen& s)` and add one line.
 #pragma once
 
+#include "layout/layout.h"
 #include "layout/playscreen.h"
 
 #define TUMBLOO_PLAY_UNITS(UNIT) \
@@ -49,12 +50,8 @@ namespace Layout {
 TUMBLOO_PLAY_UNITS(TUMBLOO_DECLARE_UNIT)
 #undef TUMBLOO_DECLARE_UNIT
 
-// What a unit shows as it starts: the very pictures it is built with at their sizes, and its texts
-// in their looks with the values they start with. A wrong guess only costs the frame its time.
-struct FirstFrame {
-    std::vector<PictureToPrepare> pictures;
-    std::vector<TextToPrepare> texts;
-};
+// Adds what a unit shows as it starts: the very pictures it is built with at their sizes, and its
+// texts in their looks with the values they start with. A wrong guess only costs the frame its time.
 #define TUMBLOO_DECLARE_AHEAD(name) void Ahead##name(FirstFrame& ahead);
 TUMBLOO_FIRST_FRAME_UNITS(TUMBLOO_DECLARE_AHEAD)
 #undef TUMBLOO_DECLARE_AHEAD

@@ -35,6 +35,12 @@ TextToPrepare TextLook(std::string text, float size, Color color) {
     return t;
 }
 
+TextToPrepare TitleLook(std::string text, float size, Color color) {
+    TextToPrepare t = TextLook(std::move(text), size, color);
+    t.font = "bold";
+    return t;
+}
+
 Text& AddText(Object& o, const TextToPrepare& look) {
     auto& t = o.AddComponent<Text>();
     t.text = look.text;
@@ -116,9 +122,7 @@ Object& CloseButton(const std::string& name, Object& card, std::function<void()>
 }
 
 Text& Title(const std::string& name, Object& parent, Vec2 pos, Vec2 size, std::string text, float fontSize) {
-    Text& t = Label(name, &parent, pos, size, std::move(text), fontSize);
-    t.font = "bold";
-    return t;
+    return AddText(Node(name, &parent, pos, size), TitleLook(std::move(text), fontSize));
 }
 
 }  // namespace Layout

@@ -16,6 +16,8 @@ Text& AddText(Object& o, std::string text, float size, Color color = kText);
 // A text as AddText makes it (its outline the shadow every text has), for a renderer to compose
 // before the text is on screen; and a text made from one.
 TextToPrepare TextLook(std::string text, float size, Color color = kText);
+// The same in the bold font, as Title makes it.
+TextToPrepare TitleLook(std::string text, float size, Color color = kText);
 Text& AddText(Object& o, const TextToPrepare& look);
 Text& Label(const std::string& name, Object* parent, Vec2 pos, Vec2 size, std::string text, float fontSize,
             Color color = kText);

@@ -10,9 +10,7 @@ namespace Layout {
 namespace {
 const Vec2 kDealSize{420, 130};
 TextToPrepare LabelLook() {
-    TextToPrepare t = TextLook("DEAL", 68);
-    t.font = "bold";
-    return t;
+    return TitleLook("DEAL", 68);
 }
 }  // namespace
 

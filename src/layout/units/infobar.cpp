@@ -16,9 +16,7 @@ TextToPrepare Caption(const char* text, Color color = kCaption) {
     return TextLook(text, 40, color);
 }
 TextToPrepare ScoreLook(std::string score) {
-    TextToPrepare t = TextLook(std::move(score), 76);
-    t.font = "bold";
-    return t;
+    return TitleLook(std::move(score), 76);
 }
 TextToPrepare ValueLook(std::string value, Color color = kText) {
     return TextLook(std::move(value), 60, color);

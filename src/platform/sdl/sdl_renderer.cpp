@@ -395,6 +395,29 @@ struct Target {
     }
 };
 
+// The texts not composed yet, grouped by font and size: a group composed on one thread draws (and
+// strokes) each glyph once, as a frame does.
+std::map<std::tuple<std::string, int, int>, std::vector<TextRequest>> TextsToCompose(
+    const std::vector<TextToPrepare>& texts, float k, const Target* target) {
+    std::map<std::tuple<std::string, int, int>, std::vector<TextRequest>> groups;
+    for (const TextToPrepare& t : texts) {
+        const std::optional<TextRequest> r =
+            RequestFor(t.font, t.size * k, t.text, t.color, t.outline, t.outlineWidth * k, t.align);
+        if (!r || (target && target->texts.Contains(r->key)) || TextPictures::Get().Find(r->key)) continue;
+        auto& group = groups[{r->font(), r->px(), r->outline()}];
+        if (std::none_of(group.begin(), group.end(), [&](const TextRequest& j) { return j.key == r->key; }))
+            group.push_back(*r);
+    }
+    return groups;
+}
+
+// Composes them on this thread, with fonts of its own (a font belongs to one thread).
+void ComposeAll(const std::vector<TextRequest>& requests) {
+    FontCache own(8);
+    for (const TextRequest& r : requests)
+        if (auto picture = ComposeText(own, r)) TextPictures::Get().Put(r.key, picture);
+}
+
 std::unique_ptr<Target> MakeSoftwareTarget(int w, int h, const SdlRenderer::Limits& limits,
                                            std::string* error) {
     auto t = std::make_unique<Target>(limits);
@@ -615,52 +638,48 @@ class Painter {
     std::vector<std::jthread> StartComposing() {
         constexpr std::size_t kSeenTexts = 4096;  // then forgotten, and seen afresh
         if (t_.seenTexts.size() > kSeenTexts) t_.seenTexts.clear();
-        std::vector<TextRequest> jobs;
-        auto want = [&](const std::string& font, float px, const std::string& text, Color color,
-                        Color outline, float outlinePx, TextAlign align) {
-            if (!t_.seenTexts.insert(TextHash(font, px, text, color, outline, outlinePx, align)).second)
-                return;
-            const std::optional<TextRequest> r = RequestFor(font, px, text, color, outline, outlinePx, align);
-            if (!r || t_.texts.Contains(r->key) || TextPictures::Get().Find(r->key)) return;
-            if (std::none_of(jobs.begin(), jobs.end(), [&](const TextRequest& j) { return j.key == r->key; }))
-                jobs.push_back(*r);
+        // Only texts not seen before are looked up: building every text's key on every frame
+        // would cost the drawn frame.
+        std::vector<TextToPrepare> unseen;
+        auto want = [&](const std::string& font, float size, const std::string& text, Color color,
+                        Color outline, float outlineWidth, TextAlign align) {
+            if (t_.seenTexts
+                    .insert(TextHash(font, size * sy_, text, color, outline, outlineWidth * sy_, align))
+                    .second)
+                unseen.push_back({font, text, size, color, outline, outlineWidth, align});
         };
         for (const DrawCommand& c : list_.commands)
             if (c.kind == DrawCommand::Kind::Text)
-                want(c.font, c.fontPx * sy_, c.text, c.color, c.outline, c.outlinePx * sy_, c.align);
+                want(c.font, c.fontPx, c.text, c.color, c.outline, c.outlinePx, c.align);
         for (const Gui::Label& label : list_.labels)
-            want("main", static_cast<float>(label.fontSize) * sy_, label.text, label.color, Color(0, 0, 0, 0),
-                 0, TextAlign::Left);
+            want("main", static_cast<float>(label.fontSize), label.text, label.color, Color(0, 0, 0, 0), 0,
+                 TextAlign::Left);
+        auto groups = TextsToCompose(unseen, sy_, &t_);
+        std::size_t count = 0;
+        for (const auto& [font, group] : groups)
+            count += group.size();
         // A thread opens fonts of its own, worth it for a handful of texts or more.
         constexpr std::size_t kPerThread = 6;
         // Texts of one font and size go to one thread: each glyph is then drawn (and stroked) once,
         // as one thread would. The largest groups go first, each to the thread with the fewest texts.
-        const std::size_t threads = std::min<std::size_t>(t_.composeThreads, jobs.size() / kPerThread);
+        const std::size_t threads = std::min<std::size_t>(t_.composeThreads, count / kPerThread);
         if (threads < 2) return {};
-        std::map<std::tuple<std::string, int, int>, std::vector<std::size_t>> groups;
-        for (std::size_t i = 0; i < jobs.size(); ++i)
-            groups[{jobs[i].font(), jobs[i].px(), jobs[i].outline()}].push_back(i);
-        std::vector<const std::vector<std::size_t>*> bySize;
-        for (const auto& [font, group] : groups)
+        std::vector<std::vector<TextRequest>*> bySize;
+        for (auto& [font, group] : groups)
             bySize.push_back(&group);
         std::stable_sort(bySize.begin(), bySize.end(),
                          [](auto* a, auto* b) { return a->size() > b->size(); });
         // The threads outlive this call: each owns its texts.
         std::vector<std::vector<TextRequest>> shares(threads);
-        for (const auto* group : bySize) {
+        for (auto* group : bySize) {
             auto& least = *std::min_element(shares.begin(), shares.end(),
                                             [](const auto& a, const auto& b) { return a.size() < b.size(); });
-            for (std::size_t i : *group)
-                least.push_back(std::move(jobs[i]));
+            least.insert(least.end(), std::make_move_iterator(group->begin()),
+                         std::make_move_iterator(group->end()));
         }
         std::vector<std::jthread> pool;
         for (auto& share : shares)
-            if (!share.empty())
-                pool.emplace_back([share = std::move(share)] {
-                    FontCache own(8);
-                    for (const TextRequest& j : share)
-                        if (auto picture = ComposeText(own, j)) TextPictures::Get().Put(j.key, picture);
-                });
+            if (!share.empty()) pool.emplace_back([share = std::move(share)] { ComposeAll(share); });
         return pool;
     }
 
@@ -1158,30 +1177,6 @@ void SdlRenderer::Prepare(const std::vector<PictureToPrepare>& pictures, float s
         });
     }
 }
-
-namespace {
-// The texts not composed yet, grouped by font and size: a group composed on one thread draws (and
-// strokes) each glyph once, as a frame does.
-std::map<std::tuple<std::string, int, int>, std::vector<TextRequest>> TextsToCompose(
-    const std::vector<TextToPrepare>& texts, float k, const Target* target) {
-    std::map<std::tuple<std::string, int, int>, std::vector<TextRequest>> groups;
-    for (const TextToPrepare& t : texts) {
-        const std::optional<TextRequest> r =
-            RequestFor(t.font, t.size * k, t.text, t.color, t.outline, t.outlineWidth * k, t.align);
-        if (!r || (target && target->texts.Contains(r->key)) || TextPictures::Get().Find(r->key)) continue;
-        auto& group = groups[{r->font(), r->px(), r->outline()}];
-        if (std::none_of(group.begin(), group.end(), [&](const TextRequest& j) { return j.key == r->key; }))
-            group.push_back(*r);
-    }
-    return groups;
-}
-
-void ComposeAll(const std::vector<TextRequest>& requests) {
-    FontCache own(2);
-    for (const TextRequest& r : requests)
-        if (auto picture = ComposeText(own, r)) TextPictures::Get().Put(r.key, picture);
-}
-}  // namespace
 
 void SdlRenderer::PrepareTexts(const std::vector<TextToPrepare>& texts, float scale) {
     Impl& m = *impl_;
