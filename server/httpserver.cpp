@@ -27,7 +27,7 @@ void LogLine(const std::string& remote, const std::string& method, const std::st
                  note.c_str());
 }
 
-HttpRequest FromHttplib(const httplib::Request& req) {
+HttpRequest FromHttplib(const httplib::Request& req, std::string body) {
     HttpRequest r;
     r.method = req.method;
     r.path = req.path;
@@ -39,7 +39,7 @@ HttpRequest FromHttplib(const httplib::Request& req) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         r.headers[name] = v;
     }
-    r.body = req.body;
+    r.body = std::move(body);
     r.remoteAddr = req.remote_addr;
     return r;
 }
@@ -93,11 +93,11 @@ int Serve(App& app) {
         listening = sock;
     });
 
-    auto handler = [&app](const httplib::Request& req, httplib::Response& res) {
+    auto respond = [&app](const httplib::Request& req, httplib::Response& res, std::string body) {
         auto start = std::chrono::steady_clock::now();
         // Ranges are answered by the /files route itself; the library must not cut the body again.
         const_cast<httplib::Request&>(req).ranges.clear();
-        HttpResponse answer = app.Handle(FromHttplib(req));
+        HttpResponse answer = app.Handle(FromHttplib(req, std::move(body)));
         std::string note;
         if (auto it = answer.headers.find("X-Log"); it != answer.headers.end()) {
             note = it->second;
@@ -131,12 +131,31 @@ int Serve(App& app) {
         LogLine(req.remote_addr, req.method, req.path, answer.status, bytes, ms, answer.uid, note);
         handled = true;
     };
+    auto handler = [&respond](const httplib::Request& req, httplib::Response& res) { respond(req, res, ""); };
+    // The library's own limit holds only for a body with a Content-Length: a chunked or compressed
+    // one it would hold whole in memory. Read here, what comes past the limit is read and dropped
+    // (so the connection stays in step for its next request), and the request is answered 413.
+    auto reading = [&respond](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& reader) {
+        std::string body;
+        // Parts of a form are not told apart: every route takes the body as it came.
+        const_cast<httplib::Request&>(req).headers.erase("Content-Type");
+        bool read = reader([&body](const char* data, size_t length) {
+            body.append(data, std::min(length, kMaxBody + 1 - body.size()));
+            return true;
+        });
+        if (!read) {
+            if (res.status != 413) return;   // unreadable: the library answers 400
+            body.assign(kMaxBody + 1, ' ');  // a Content-Length over the limit, skipped by the library
+        }
+        respond(req, res, std::move(body));
+    };
     const std::string any = R"(/.*)";
     server.Get(any, handler);
-    server.Post(any, handler);
-    server.Put(any, handler);
-    server.Delete(any, handler);
-    server.Patch(any, handler);
+    server.Post(any, reading);
+    server.Put(any, reading);
+    server.Delete(any, reading);
+    server.Patch(any, reading);
     server.Options(any, handler);
     // Requests the library refused itself (too large, unreadable) still get their log line.
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

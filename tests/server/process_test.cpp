@@ -81,6 +81,51 @@ TEST(ServerProcess, ARequestInFlightIsFinishedBeforeTheExit) {
     EXPECT_EQ(server.Stop(SIGTERM), 0);
 }
 
+// Peak resident memory of a process, in KiB.
+long PeakMemoryKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// The 1 MiB limit held only for a body with a Content-Length: a chunked one, or a small compressed
+// one that expands, was read whole into memory before the 413, so a few requests could exhaust it.
+TEST(ServerProcess, ABodyOverTheLimitIsNeverHeldWhole) {
+    ServerTest::TempDir dir;
+    ServerProcess server;
+    ASSERT_TRUE(server.Start({"--data-dir", dir.path.string()}));
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(20, 0);
+    ASSERT_TRUE(client.Get("/health"));
+    const long before = PeakMemoryKiB(server.pid());
+    ASSERT_GT(before, 0);
+    const size_t total = 64u << 20;
+    const std::string piece(1u << 20, ' ');
+    auto chunked = client.Put(
+        "/db/X",
+        [&](size_t offset, httplib::DataSink& sink) {
+            if (offset < total)
+                sink.write(piece.data(), piece.size());
+            else
+                sink.done();
+            return true;
+        },
+        "application/json");
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 413);
+    client.set_compress(true);  // 64 MiB of spaces travel as a few hundred KiB of gzip
+    auto compressed = client.Put("/db/X", std::string(total, ' '), "application/json");
+    ASSERT_TRUE(compressed);
+    EXPECT_EQ(compressed->status, 413);
+    client.set_compress(false);
+    auto next = client.Get("/health");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 200) << "the connection stays in step";
+    EXPECT_LT(PeakMemoryKiB(server.pid()) - before, 16 * 1024) << "KiB more at the peak";
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+}
+
 TEST(ServerProcess, FilesOverHttpHaveTheirLengthAndRanges) {
     ServerTest::TempDir dir;
     std::filesystem::create_directories(dir.path / "files");
