@@ -96,6 +96,8 @@ void RegisterAdminRoutes(App& app);   // /admin (only with an admin token)
 void RegisterVerifyRoutes(App& app);  // /verify
 void RegisterAllRoutes(App& app);
 
+// Why `key` cannot name a settings document (1 to 128 letters, digits, '.', '-' or '_').
+std::optional<std::string> SettingsKeyProblem(const std::string& key);
 // Why `name` cannot name a social account (1 to 64 characters, no control characters, no '/').
 std::optional<std::string> SocialNameProblem(const std::string& name);
 // Why `password` cannot be an account's password (8 to 256 bytes).

@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
 
     try {
         if (configSet->parsed()) {
+            if (auto problem = Server::SettingsKeyProblem(key)) throw std::invalid_argument(*problem);
             std::string error;
             auto document = Server::ReadConfigDocument(file, &error);
             if (!document) throw std::invalid_argument(error);

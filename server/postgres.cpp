@@ -10,9 +10,13 @@ class PgTx : public SqlTx {
     explicit PgTx(pqxx::work& work) : work_(work) {}
     std::vector<SqlRow> Query(const std::string& sql, const std::vector<SqlParam>& params) override {
         std::vector<std::string> text;
-        for (const auto& p : params)
+        for (const auto& p : params) {
+            // libpq takes text parameters as C strings: one with a NUL byte would arrive cut short.
+            if (auto* s = std::get_if<std::string>(&p); s && s->find('\0') != std::string::npos)
+                throw std::invalid_argument("a text parameter holds a NUL byte");
             text.push_back(std::holds_alternative<int64_t>(p) ? std::to_string(std::get<int64_t>(p))
                                                               : std::get<std::string>(p));
+        }
         pqxx::result result = work_.exec_params(sql, pqxx::prepare::make_dynamic_params(text));
         std::vector<SqlRow> rows;
         for (const auto& r : result) {

@@ -11,8 +11,8 @@ void RegisterAdminRoutes(App& app) {
         auto value = ParseBounded(request.body, &error);
         if (!value) return Error(400, error);
         if (!value->is_object()) return Error(400, "a settings document is a JSON object");
-        if (key.empty() || key.size() > 128 || key.find('/') != std::string::npos)
-            return Error(400, "not a settings key");
+        // Only a key GET /config can serve; PostgreSQL would also cut one at a NUL byte.
+        if (auto problem = SettingsKeyProblem(key)) return Error(400, *problem);
         app.store().SetConfig(key, value->dump());
         return Json(200, {{"ok", true}});
     });
@@ -23,7 +23,8 @@ void RegisterAdminRoutes(App& app) {
         const std::string suffix = "/password";
         if (rest.size() > suffix.size() &&
             rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            auto account = app.store().SocialByName(rest.substr(0, rest.size() - suffix.size()));
+            const std::string name = rest.substr(0, rest.size() - suffix.size());
+            auto account = SocialNameProblem(name) ? std::nullopt : app.store().SocialByName(name);
             if (!account) return Error(404, "no account with that name");
             std::string error;
             auto body = ParseBounded(request.body, &error);

@@ -26,14 +26,15 @@ std::string XmlEscape(const std::string& text) {
     return out;
 }
 
-bool PlainKey(const std::string& key) {
-    if (key.empty() || key.size() > 128) return false;
-    for (unsigned char c : key)
-        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
-    return true;
-}
-
 }  // namespace
+
+std::optional<std::string> SettingsKeyProblem(const std::string& key) {
+    bool plain = !key.empty() && key.size() <= 128;
+    for (unsigned char c : key)
+        plain = plain && (std::isalnum(c) || c == '_' || c == '-' || c == '.');
+    if (!plain) return "a settings key uses letters, digits, '.', '-' and '_'";
+    return std::nullopt;
+}
 
 void RegisterBasicRoutes(App& app) {
     app.AddRoute("GET", "/health", [](App&, const HttpRequest&, const std::string&) {
@@ -50,7 +51,7 @@ void RegisterBasicRoutes(App& app) {
     });
 
     app.AddRoute("GET", "/config/", [](App& app, const HttpRequest&, const std::string& key) {
-        if (!PlainKey(key)) return Error(400, "a settings key uses letters, digits, '.', '-' and '_'");
+        if (auto problem = SettingsKeyProblem(key)) return Error(400, *problem);
         auto document = app.store().Config(key);
         if (!document) return Error(404, "no settings under " + key);
         HttpResponse r;

@@ -1,5 +1,7 @@
 // A small social network of our own, standing in for the one the game logs in to: accounts are made
 // by the operator (users add), a login by name and password gives a token, pictures are PNGs.
+#include <algorithm>
+
 #include "app.h"
 #include "jsontree.h"
 #include "tumbloo_types/leaderboard.h"
@@ -64,7 +66,8 @@ void RegisterSocialRoutes(App& app) {
             r.headers["Retry-After"] = std::to_string(wait.count());
             return r;
         }
-        auto account = app.store().SocialByName(name);
+        // A name no account can have (PostgreSQL would cut one at a NUL byte and find another).
+        auto account = SocialNameProblem(name) ? std::nullopt : app.store().SocialByName(name);
         if (!account) return Error(404, "no account with that name");
         if (!PasswordMatches(password, account->passwordHash)) {
             return Error(
@@ -91,7 +94,10 @@ void RegisterSocialRoutes(App& app) {
         std::string error;
         auto link = StringField(request, "link", &error);
         if (!link) return Error(400, error);
-        if (link->size() > 2048 || (link->rfind("http://", 0) != 0 && link->rfind("https://", 0) != 0))
+        bool control =
+            std::any_of(link->begin(), link->end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+        if (link->size() > 2048 || control ||
+            (link->rfind("http://", 0) != 0 && link->rfind("https://", 0) != 0))
             return Error(400, "the link must be an http or https address of at most 2048 characters");
         return Json(200, {{"id", app.store().RecordShare(account->id, *link)}});
     });
@@ -102,7 +108,10 @@ void RegisterSocialRoutes(App& app) {
             rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) != 0)
             return Error(404, "no such route");
         std::string id = rest.substr(0, rest.size() - suffix.size());
-        if (id.find('/') != std::string::npos || id.size() > 64) return Error(404, "no such account");
+        // Account ids are numbers; any other text would reach PostgreSQL as a cut or broken string.
+        if (id.empty() || id.size() > 64 ||
+            !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return Error(404, "no such account");
         return Picture(app.store().SocialById(id));
     });
 }

@@ -169,6 +169,7 @@ TEST(ServerCommandLine, AdministrationAndBadOptions) {
              {{"config", "set", "mobile_ads_android", d + "/ads.json", "--data-dir", d}, 0, "stored"},
              {{"config", "set", "k", d + "/broken.json", "--data-dir", d}, 1, "not a JSON object"},
              {{"config", "set", "k", d + "/missing.json", "--data-dir", d}, 105, "missing.json"},
+             {{"config", "set", "a b", d + "/ads.json", "--data-dir", d}, 1, "a settings key"},
              {{"users", "add", "Ann", d + "/me.png", "--password-file", d + "/ann.pw", "--data-dir", d},
               0,
               "Ann"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 #include "rules.h"
@@ -363,6 +364,54 @@ TEST_P(ServerStore, SettingsAndSocialAccountsPersist) {
     store.AddSocialAccount("Ann", "");
     EXPECT_EQ(store.SocialById(id)->passwordHash, "hash-2") << "a new picture keeps the password";
     EXPECT_FALSE(store.SocialByName("Nobody"));
+}
+
+// Text from a request reaches SQLite whole, but PostgreSQL took it as a C string: "Ann\0x" logged in
+// as Ann (a new name each time, so the failed logins were never counted for Ann), found Ann's
+// picture, overwrote the settings under "k" and stored a cut link. Bytes that are not UTF-8 were a 503.
+TEST_P(ServerStore, TextFromARequestMeansTheSameOnEitherDatabase) {
+    const std::string admin = "0123456789abcdef0123";
+    std::ofstream(dir_.path / "admin-token") << admin << "\n";
+    Server::Options options;
+    options.requestsPerSecond = 1e9;
+    options.adminTokenFile = (dir_.path / "admin-token").string();
+    auto app = ServerTest::MakeApp(Server::OpenStore(database_, dir_.path.string()), dir_.path.string(),
+                                   &clock_, options);
+    auto& store = app->store();
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+    const std::string ann = store.AddSocialAccount("Ann", png);
+    const std::string hash = Server::HashPassword("ann-secret", 1000);
+    store.SetSocialPassword(ann, hash);
+    store.SetConfig("k", R"({"a":1})");
+    auto login = [](const std::string& name) {
+        return Req("POST", "/social/login", json({{"name", name}, {"password", "ann-secret"}}).dump());
+    };
+    auto loggedIn = app->Handle(login("Ann"));
+    ASSERT_EQ(loggedIn.status, 200);
+    const std::string social = json::parse(loggedIn.body)["token"];
+    const std::string nul("\0x", 2);
+    struct Case {
+        const char* what;
+        Server::HttpRequest request;
+        int status;
+    } cases[] = {
+        {"login as Ann then NUL", login("Ann" + nul), 404},
+        {"picture of Ann's id then NUL", Req("GET", "/social/" + ann + nul + "/picture"), 404},
+        {"picture of an id not UTF-8", Req("GET", "/social/\xff/picture"), 404},
+        {"link with a NUL",
+         Req("POST", "/social/share", json({{"link", "https://a.org/" + nul}}).dump(), social), 400},
+        {"settings key k then NUL", Req("PUT", "/admin/config/k" + nul, R"({"a":2})", admin), 400},
+        {"password of Ann then NUL",
+         Req("PUT", "/admin/users/Ann" + nul + "/password", R"({"password":"new-secret"})", admin), 404},
+    };
+    for (auto& c : cases) {
+        auto answer = app->Handle(c.request);
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
+        EXPECT_EQ(answer.body.find("token"), std::string::npos) << c.what;
+        EXPECT_NE(answer.body, png) << c.what;
+    }
+    EXPECT_EQ(store.Config("k"), R"({"a":1})");
+    EXPECT_EQ(store.SocialById(ann)->passwordHash, hash);
 }
 
 TEST_P(ServerStore, EachPlayerKeepsItsHighestVerifiedScore) {
