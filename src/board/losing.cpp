@@ -43,6 +43,9 @@ void Gamecontroll::RunClock() {
     BoardEvents& ev = Events();
     // Under the shop the player cannot see the board: the shop's close checks the board again.
     if (!lost || ev.countdownShown.Any() || ev.congratulationShown.Any() || ev.shopOpen.Any()) return;
+    // A move or merge that lands after the run-out must not start a countdown under the continue
+    // offer: its run-out would end the game while the offer still stands.
+    if (_ContinuePanel && _ContinuePanel->activeInHierarchy()) return;
     // A countdown already waiting to appear keeps going.
     if (ev.countdownActive.Any() && RT().routines.IsRunning(coCheckLost)) return;
     RT().routines.Stop(coCheckLost);

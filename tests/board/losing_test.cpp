@@ -66,6 +66,35 @@ TEST_F(Losing, FirstRunOutOffersTheContinueAndTheNextEndsTheGame) {
     EXPECT_EQ(Sounds().back(), "Demnguoc");
 }
 
+TEST_F(Losing, AMergeLandingAfterTheRunOutLeavesTheOfferItsWholeTime) {
+    Stack(2, {5});
+    Stack(3, {5});
+    Stack(0, {20, 19, 18, 17, 16, 15});
+    Stack(1, {3});
+    Tap("column-1");
+    Wait(0.3);
+    Tap("column-0");
+    double filled = -1;
+    for (int i = 0; i < 60 && filled < 0; ++i) {
+        Wait(1.0 / 60);
+        if (G().lost) filled = Time::time();
+    }
+    ASSERT_GT(filled, 0) << "the drop filled column 0";
+    // A 5 lifted half a second before the run-out lands on the other 5 after the offer is up.
+    Wait(9.5 - (Time::time() - filled));
+    Tap("column-3");
+    Wait(0.25);
+    Tap("column-2");
+    Wait(1.0);
+    ASSERT_TRUE(Shown(G()._ContinuePanel.get()));
+    ASSERT_EQ(Columns()[2], (std::vector<int>{6})) << "the merge landed under the offer";
+    EXPECT_FALSE(Shown(&TheClock().gameObject())) << "no countdown under the offer";
+    // 13 s after the run-out: the 15-second offer still stands, and the game is not over.
+    Wait(12.0);
+    EXPECT_TRUE(Shown(G()._ContinuePanel.get()));
+    EXPECT_FALSE(Shown(G()._GameOverPanel.get()));
+}
+
 TEST_F(Losing, ARunOutAfterTheOfferIsGameOverAndReturnsEveryBall) {
     rt().store().SetString("firstlost", "true");
     rt().store().SetInt("hightestscore", 0);
