@@ -11,6 +11,9 @@ PlayScreen MakePlayScreen() {
     canvas.SetSize({1080, 1920});
     canvas.AddComponent<CanvasScaler>();
     canvas.AddComponent<UIscaler>();
+    // A tall or wide window shows bars beside the canvas: what slides off it (the deal button at
+    // game over, the bar when the pause menu opens) must neither show nor take taps there.
+    canvas.AddComponent<RectMask>();
     s.canvas = &canvas;
     s.managers = &NewObject("Managers", &canvas);
     Object** layers[] = {&s.scenery, &s.hud, &s.band, &s.balls, &s.modal, &s.top};

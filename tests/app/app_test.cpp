@@ -205,7 +205,7 @@ TEST_F(GameFixture, ScalerMatchesWidthOnlyOnScreensNarrowerThanNineBySixteen) {
 
 TEST_F(GameFixture, PressEffectAlwaysEndsAtTheRestScale) {
     Make();
-    StartGame(0.1);
+    StartGame(1.0);  // the deal button has slid onto the canvas
     Object* deal = rt().scene.Find("deal");
     Vec2 px = rt().view().ToPixels(deal->WorldRect().center);
     rt().Queue({InputEvent::Type::PointerDown, px});

@@ -39,6 +39,17 @@ class LoaderPictures : public GameFixture {
             session().Frame();
         ASSERT_EQ(rt().screens.current(), "GamePlay");
     }
+    // The commands of the play frames while the bar and the deal button slide onto the canvas
+    // (built, not drawn: drawing would upload and let the rasters go).
+    std::vector<DrawCommand> SlideInFrames() {
+        std::vector<DrawCommand> all;
+        for (int i = 0; i < 37; ++i) {
+            for (DrawCommand& c : rt().BuildFrame().commands)
+                all.push_back(std::move(c));
+            session().Frame();
+        }
+        return all;
+    }
     std::unique_ptr<SdlRenderer> renderer_;
 };
 
@@ -51,10 +62,9 @@ TEST_F(LoaderPictures, EveryPictureOfTheFirstPlayFrameIsReadyAtItsDrawnSize) {
         for (bool bottom : {false, true})
             for (const Stylecontroll::BallStyle& ball : StylesLayout::BallTable(row.style, bottom))
                 EXPECT_TRUE(ball.BallSprite->HasRaster(ballPx, ballPx)) << ball.BallSprite->name();
-        // The play frame is built but not drawn: drawing would upload and let the rasters go.
         OpenPlay();
         std::set<std::string> ready;
-        for (const DrawCommand& c : rt().BuildFrame().commands) {
+        for (const DrawCommand& c : SlideInFrames()) {
             if (c.kind != DrawCommand::Kind::Sprite || !c.sprite || c.w <= 0 || c.h <= 0) continue;
             const int w = int(std::lround(c.w)), h = int(std::lround(c.h));
             EXPECT_TRUE(c.sprite->HasRaster(w, h)) << c.sprite->name() << " at " << w << "x" << h;
@@ -67,7 +77,8 @@ TEST_F(LoaderPictures, EveryPictureOfTheFirstPlayFrameIsReadyAtItsDrawnSize) {
 }
 
 // The bar's values, the diamond balance and the buttons' labels are composed by the loader's wait
-// with the values the store holds, so the first play frame composes no text at all.
+// with the values the store holds, so the first play frame composes no text at all, nor do the
+// next ones as the bar and the deal button slide onto the canvas.
 TEST_F(LoaderPictures, EveryTextOfTheFirstPlayFrameIsComposedAhead) {
     SdlRenderer::ForgetComposedTexts();
     Make();
@@ -85,14 +96,18 @@ TEST_F(LoaderPictures, EveryTextOfTheFirstPlayFrameIsComposedAhead) {
     renderer_->WaitPrepared();
     rt().SetRenderer(nullptr);
     OpenPlay();
-    std::set<std::string> texts;
     for (const DrawCommand& c : rt().BuildFrame().commands) {
         if (c.kind != DrawCommand::Kind::Text) continue;
         EXPECT_TRUE(SdlRenderer::TextComposed(c)) << c.text;
+    }
+    const std::set<std::string> hud{"SCORE", "BEST LEVEL", "98765", "7", "12", "345", "DEAL", "II"};
+    std::set<std::string> texts;
+    for (const DrawCommand& c : SlideInFrames()) {
+        if (c.kind != DrawCommand::Kind::Text || !hud.count(c.text)) continue;
+        EXPECT_TRUE(SdlRenderer::TextComposed(c)) << c.text;
         texts.insert(c.text);
     }
-    for (const char* shown : {"SCORE", "BEST LEVEL", "98765", "7", "12", "345", "DEAL", "II"})
-        EXPECT_TRUE(texts.count(shown)) << shown;
+    EXPECT_EQ(texts, hud);
 }
 
 // Every number a ball of the style can show at rest, in its colours and in the bottom row's, is
