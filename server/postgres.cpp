@@ -1,9 +1,58 @@
+#include <cctype>
 #include <pqxx/pqxx>
+#include <string>
+#include <vector>
 
 #include "sql.h"
 
 namespace Server {
 namespace {
+
+// The password an address carries (after the user, or as `password=` in its query), as written
+// and percent-decoded: libpq's errors may quote either, and a start-up error must not show it.
+std::vector<std::string> PasswordsIn(const std::string& url) {
+    std::vector<std::string> found;
+    auto add = [&](const std::string& raw) {
+        if (raw.empty()) return;
+        found.push_back(raw);
+        std::string decoded;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '%' && i + 2 < raw.size() &&
+                std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+                decoded += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += raw[i];
+            }
+        }
+        if (decoded != raw) found.push_back(decoded);
+    };
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    // As libpq reads it: the user part ends at the first '@', unless a '/' comes first.
+    const size_t end = url.find_first_of("@/", start);
+    if (end != std::string::npos && url[end] == '@') {
+        const size_t colon = url.find(':', start);
+        if (colon < end) add(url.substr(colon + 1, end - colon - 1));
+    }
+    const size_t query = url.find('?');
+    for (size_t at = query; at != std::string::npos && at < url.size();) {
+        const size_t next = url.find('&', at + 1);
+        const std::string pair =
+            url.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        if (pair.rfind("password=", 0) == 0) add(pair.substr(9));
+        at = next;
+    }
+    return found;
+}
+
+std::string WithoutPasswords(std::string message, const std::string& url) {
+    for (const std::string& secret : PasswordsIn(url))
+        for (size_t at = message.find(secret); at != std::string::npos; at = message.find(secret, at + 3))
+            message.replace(at, secret.size(), "***");
+    return message;
+}
 
 class PgTx : public SqlTx {
   public:
@@ -36,7 +85,7 @@ class PgConnection : public SqlConnection {
   public:
     explicit PgConnection(const std::string& url) try : conn_(url) {
     } catch (const std::exception& e) {
-        throw StoreError(std::string("cannot reach PostgreSQL: ") + e.what());
+        throw StoreError("cannot reach PostgreSQL: " + WithoutPasswords(e.what(), url));
     }
 
     void InTransaction(const std::function<bool(SqlTx&)>& body) override {

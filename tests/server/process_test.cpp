@@ -210,4 +210,20 @@ TEST(ServerCommandLine, AdministrationAndBadOptions) {
     EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
 }
 
+// libpq quotes the part of an address it cannot read, which may be the password.
+TEST(ServerCommandLine, ADatabaseAddressItCannotUseIsReportedWithoutItsPassword) {
+    ServerTest::TempDir dir;
+    for (const std::string url :
+         {"postgresql://ann:secr%zzet@127.0.0.1:1/db", "postgresql://ann@127.0.0.1:1/db?password=secr%zzet",
+          "postgresql://ann:secr%41et@127.0.0.1:1/db?sslmode=secr%41et"}) {
+        std::string output;
+        int status = ServerTest::RunServerCommand(
+            {"--data-dir", dir.path.string(), "--database", url, "--listen", "127.0.0.1:0"}, &output);
+        EXPECT_EQ(status, 1) << url << ": " << output;
+        EXPECT_NE(output.find("cannot reach PostgreSQL"), std::string::npos) << output;
+        EXPECT_EQ(output.find("secr"), std::string::npos) << output;
+        EXPECT_NE(output.find("***"), std::string::npos) << output;
+    }
+}
+
 }  // namespace
