@@ -131,6 +131,7 @@ class Gamecontroll : public Component {
     Routine BallDownComboIE(Ref<Ball> ball);
     void StopLoseCountdown();
     void ResumeLoseCountdown();
+    bool ContinueOfferShown() const;
     Routine Checklost(int Time);
     Routine deleteCollumIE();
     Routine DrawOldBallIE(int Value, float timeDelay);

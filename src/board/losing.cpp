@@ -43,9 +43,7 @@ void Gamecontroll::RunClock() {
     BoardEvents& ev = Events();
     // Under the shop the player cannot see the board: the shop's close checks the board again.
     if (!lost || ev.countdownShown.Any() || ev.congratulationShown.Any() || ev.shopOpen.Any()) return;
-    // A move or merge that lands after the run-out must not start a countdown under the continue
-    // offer: its run-out would end the game while the offer still stands.
-    if (_ContinuePanel && _ContinuePanel->activeInHierarchy()) return;
+    if (ContinueOfferShown()) return;
     // A countdown already waiting to appear keeps going.
     if (ev.countdownActive.Any() && RT().routines.IsRunning(coCheckLost)) return;
     RT().routines.Stop(coCheckLost);
@@ -102,7 +100,14 @@ void Gamecontroll::StopLoseCountdown() {
     coCheckLost = {};
 }
 
+// A move or merge that lands after the run-out, or a congratulation closed over the offer, must not
+// start the countdown again: its run-out would end the game while the offer still stands.
+bool Gamecontroll::ContinueOfferShown() const {
+    return _ContinuePanel && _ContinuePanel->activeInHierarchy();
+}
+
 void Gamecontroll::ResumeLoseCountdown() {
+    if (ContinueOfferShown()) return;
     int left = Events().countdownLeft.Ask(10);
     Events().countdownResumed.Emit(left);
     coCheckLost = RT().routines.Start(this, Checklost(left));

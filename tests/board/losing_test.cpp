@@ -66,9 +66,23 @@ TEST_F(Losing, FirstRunOutOffersTheContinueAndTheNextEndsTheGame) {
     EXPECT_EQ(Sounds().back(), "Demnguoc");
 }
 
-TEST_F(Losing, AMergeLandingAfterTheRunOutLeavesTheOfferItsWholeTime) {
-    Stack(2, {5});
-    Stack(3, {5});
+namespace {
+// What lands on the board after the countdown ran out and the continue offer came up.
+struct LateCase {
+    const char* name;
+    int pair;                  // two balls of this number merge under the offer
+    bool closeCongratulation;  // the merge makes a new highest; its panel is closed over the offer
+};
+void PrintTo(const LateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class LateMerge : public Losing, public ::testing::WithParamInterface<LateCase> {};
+}  // namespace
+
+TEST_P(LateMerge, LeavesTheOfferItsWholeTime) {
+    const LateCase& c = GetParam();
+    Stack(2, {c.pair});
+    Stack(3, {c.pair});
     Stack(0, {20, 19, 18, 17, 16, 15});
     Stack(1, {3});
     Tap("column-1");
@@ -80,20 +94,32 @@ TEST_F(Losing, AMergeLandingAfterTheRunOutLeavesTheOfferItsWholeTime) {
         if (G().lost) filled = Time::time();
     }
     ASSERT_GT(filled, 0) << "the drop filled column 0";
-    // A 5 lifted half a second before the run-out lands on the other 5 after the offer is up.
+    // A ball lifted half a second before the run-out lands on its twin after the offer is up.
     Wait(9.5 - (Time::time() - filled));
     Tap("column-3");
     Wait(0.25);
     Tap("column-2");
     Wait(1.0);
     ASSERT_TRUE(Shown(G()._ContinuePanel.get()));
-    ASSERT_EQ(Columns()[2], (std::vector<int>{6})) << "the merge landed under the offer";
+    ASSERT_EQ(Columns()[2], (std::vector<int>{c.pair + 1})) << "the merge landed under the offer";
+    if (c.closeCongratulation) {
+        ASSERT_TRUE(Shown(G()._CongratulationPanel.get()));
+        Tap("congrat-nothanks");
+        Wait(1.0);
+        EXPECT_FALSE(Shown(G()._CongratulationPanel.get()));
+    }
     EXPECT_FALSE(Shown(&TheClock().gameObject())) << "no countdown under the offer";
+    EXPECT_FALSE(Shown(G()._GameOverPanel.get()));
     // 13 s after the run-out: the 15-second offer still stands, and the game is not over.
-    Wait(12.0);
+    Wait(c.closeCongratulation ? 11.0 : 12.0);
     EXPECT_TRUE(Shown(G()._ContinuePanel.get()));
     EXPECT_FALSE(Shown(G()._GameOverPanel.get()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Losing, LateMerge,
+                         ::testing::Values(LateCase{"AMerge", 5, false},
+                                           LateCase{"ANewHighestWhoseCongratulationIsClosed", 6, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Losing, ARunOutAfterTheOfferIsGameOverAndReturnsEveryBall) {
     rt().store().SetString("firstlost", "true");
