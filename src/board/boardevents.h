@@ -72,7 +72,9 @@ struct BoardEvents {
     Gate countdownShown;   // the countdown's clock is on screen
     Gate countdownActive;  // the countdown is up, its clock shown or about to be
     Gate congratulationShown;
-    Gate gameLost;             // the game-over panel is up
+    Gate gameLost;  // the game-over panel is up
+    // Balls a skill is taking away still stand solid in a column: new balls would land on them.
+    Gate removedBallsStanding;
     Query<int> countdownLeft;  // whole seconds the countdown has left
     Query<const BallSkin*> skin;
 };

@@ -56,7 +56,9 @@ void Gamecontroll::CheckColum() {
 }
 
 void Gamecontroll::Draw(int Value, float timeActive, float timeDelay) {
-    if (DrawActive || moveBall) return;
+    // Rows dealt onto the balls skill 1 is taking away would stack past the spawn point and push
+    // each other out of the column's order.
+    if (DrawActive || moveBall || BoardEvents::Get().removedBallsStanding.Any()) return;
     BoardEvents::Get().sound.Emit(BoardSound::Draw);
     if (MaxBallID >= Threshold()) {
         LogInfo("MaxBallID " + std::to_string(MaxBallID));

@@ -105,6 +105,7 @@ void Itemcontroller::Awake() {
         Item2diamonvalue(kPrice2);
     });
     ev.restarting.Connect(*this, [this] { ResetItem(); });
+    ev.removedBallsStanding.Add(*this, [this] { return RemovedBallsStanding(); });
     ShowUnlocked();
 }
 
@@ -359,6 +360,14 @@ bool Itemcontroller::Mine(const Object& ball) const {
     // A game over may have taken the ball back to the pool already, and it may be lent again.
     const Gamecontroll* g = Gamecontroll::instance.get();
     return ball.activeInHierarchy() && g && !Listed(*g, ball) && g->BallChoise.get() != &ball;
+}
+
+bool Itemcontroller::RemovedBallsStanding() const {
+    for (const auto& batch : removals_)
+        for (const Ref<Object>& o : batch)
+            if (o && Mine(*o))
+                if (auto* box = o->GetComponent<BoxCollider>(); box && box->colliderEnabled()) return true;
+    return false;
 }
 
 bool Itemcontroller::Removing(const Object& ball) const {

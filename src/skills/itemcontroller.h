@@ -115,6 +115,7 @@ class Itemcontroller : public Component {
     void Apply(const Plan& plan);
     Routine RemoveIE(std::vector<Ref<Object>> balls, bool hang);
     bool Mine(const Object& ball) const;
+    bool RemovedBallsStanding() const;
     void ShowUnlocked();
 
     std::vector<std::vector<Ref<Object>>> removals_;  // one per effect still playing

@@ -155,3 +155,24 @@ TEST_F(SkillsFixture, ASkillThatEmptiesTheFullColumnTakesTheCountdownAway) {
     Wait(12);
     EXPECT_FALSE(Panels()["continue"].get<bool>()) << "the countdown does not run out later";
 }
+
+TEST_F(SkillsFixture, NoRowIsDealtOntoTheBallsSkill1IsTakingAway) {
+    // Two columns above three balls: the deal deals three rows.
+    Lay({{1, 2, 3, 4, 5, 6, 7}, {20, 2}, {2, 1, 4, 1}, {2, 3, 1, 2, 4}, {2, 3}});
+    G().numberValue = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    Press(1);
+    const Board emptied = Columns();
+    Wait(0.1);
+    // Rows dealt onto the fading balls would stand above the spawn point and push each other out
+    // of order: the column's list would no longer say which ball is on top.
+    Tap("deal");
+    Wait(0.8);
+    EXPECT_EQ(Columns(), emptied) << "the deal waits for the fading balls to go";
+    Wait(0.5);
+    Tap("deal");
+    Wait(5.0);
+    const auto& list = G().ColumAt(0).Balllist;
+    EXPECT_EQ(list.size(), 3u);
+    for (size_t k = 1; k < list.size(); ++k)
+        EXPECT_GT(list[k]->position().y, list[k - 1]->position().y) << "ball " << k << " is out of order";
+}
