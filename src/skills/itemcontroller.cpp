@@ -182,6 +182,7 @@ Itemcontroller::Plan Itemcontroller::PlanSkill1() const {
         if (o && o.get() != highest) plan.doomed.push_back(o);
     // The balls stay solid while they fade: a highest ball among them rests on them, then falls.
     plan.hang = false;
+    plan.charged = best >= 2;
     return plan;
 }
 
@@ -219,7 +220,7 @@ void Itemcontroller::UsePaid(const PaidSkill& s, const Plan& plan) {
         data->FlushBoard();
         data->WaitForBoardFile();
     }
-    Pay(s);
+    if (plan.charged) Pay(s);
     TextFlag(s.usedKey, true);
     CheckItem();
 }

@@ -95,7 +95,8 @@ class Itemcontroller : public Component {
     // The balls a use takes away, with the ball that survives (nothing doomed: the use does nothing).
     struct Plan {
         std::vector<Ref<Object>> doomed;
-        bool hang = false;  // colliders off and out of the simulation while they fade
+        bool hang = false;    // colliders off and out of the simulation while they fade
+        bool charged = true;  // a paid use is charged (skill 1 only when it empties two balls or more)
     };
     struct PaidSkill;
     static const PaidSkill kSkill1, kSkill2;

@@ -174,3 +174,20 @@ TEST_F(GameFixture, TheFirstLaunchSetsTheBasePrices) {
     EXPECT_EQ(rt().store().GetInt("Item1diamonvalue"), 150);
     EXPECT_EQ(rt().store().GetInt("Item2diamonvalue"), 200);
 }
+
+TEST_F(SkillsFixture, APaidSkill1OnABoardOfSingleBallsTakesItsBallForNothing) {
+    Lay({{}, {4}, {9}, {3}});
+    rt().store().SetString("itemsp1", "True");
+    rt().store().SetInt("skill1usediamon", 1);
+    rt().store().SetInt("Item1diamonvalue", 225);
+    SetBalance(400);
+    Items().CheckItem();
+    Press(1);
+    Wait(2.0);
+    EXPECT_EQ(Columns(), Five({{}, {}, {9}, {3}})) << "the tallest column's one ball goes";
+    // A column of one ball is no tallest column worth a price.
+    EXPECT_FLOAT_EQ(Balance(), 400);
+    EXPECT_EQ(rt().store().GetInt("Item1diamonvalue"), 225);
+    EXPECT_EQ(Skills()["1"]["price"], 225);
+    EXPECT_EQ(rt().store().GetString("itemsp1"), "True");
+}
