@@ -79,6 +79,7 @@ void Walk(const Object& o, const CanvasView& view, float groupAlpha, Clip clip, 
                 d.outline = t->outlineColor;
                 d.outline.a *= groupAlpha;
                 d.outlinePx = t->outlineWidth * view.scale * std::abs(s.y);
+                d.fitWidth = t->fitWidth;
                 clip.Apply(d);
                 out.commands.push_back(std::move(d));
             }

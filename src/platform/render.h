@@ -28,6 +28,7 @@ struct DrawCommand {
     TextAlign align = TextAlign::Center;
     Color outline{0, 0, 0, 0};
     float outlinePx = 0;
+    bool fitWidth = false;  // drawn smaller rather than wider than the quad
     // Drawn only inside this window-pixel rectangle (a RectMask above it), when `clipped`.
     bool clipped = false;
     float clipX = 0, clipY = 0, clipW = 0, clipH = 0;

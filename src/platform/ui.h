@@ -36,6 +36,8 @@ class Text : public Component {
     Color outlineColor = Color(0, 0, 0, 0);
     float outlineWidth = 0;  // canvas units; 0: none
     bool raycastTarget = false;
+    // Drawn smaller when it would be wider than its box (a name or a number of any length).
+    bool fitWidth = false;
 };
 
 // Multiplies the alpha of everything below its object.

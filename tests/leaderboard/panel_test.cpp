@@ -12,6 +12,7 @@
 #include "leaderboard/leaderboard_fixture.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/vector.h"
 #include "services/bridgecontroller.h"
 #include "themes/settingpanel.h"
@@ -43,6 +44,37 @@ class Panel : public LeaderboardFixture {
         return n;
     }
     InputField& Field() { return *RT().scene.Find("name-input")->GetComponent<InputField>(); }
+    // The pixels of the frame that `o`'s text changes (drawn with it and without it), and how many
+    // of them lie outside `o`'s box by more than a pixel.
+    struct Ink {
+        int inside = 0, outside = 0;
+    };
+    Ink InkOf(Object& o) {
+        ::Text& t = *o.GetComponent<::Text>();
+        std::string error;
+        auto renderer = SdlRenderer::CreateSoftware(&error);
+        EXPECT_TRUE(renderer) << error;
+        if (!renderer) return {};
+        Pixels with, without;
+        EXPECT_TRUE(renderer->RenderToPixels(RT().BuildFrame(), &with, &error)) << error;
+        const std::string kept = t.text;
+        t.text.clear();
+        EXPECT_TRUE(renderer->RenderToPixels(RT().BuildFrame(), &without, &error)) << error;
+        t.text = kept;
+        const CanvasView view = RT().view();
+        const Rect r = o.WorldRect();
+        const Vec2 tl = view.ToPixels({r.center.x - r.size.x * 0.5f, r.center.y + r.size.y * 0.5f});
+        const Vec2 br = view.ToPixels({r.center.x + r.size.x * 0.5f, r.center.y - r.size.y * 0.5f});
+        Ink ink;
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) {
+                const size_t i = size_t(y) * with.width + x;
+                if (with.argb[i] == without.argb[i]) continue;
+                const bool inside = x >= tl.x - 1 && x <= br.x + 1 && y >= tl.y - 1 && y <= br.y + 1;
+                ++(inside ? ink.inside : ink.outside);
+            }
+        return ink;
+    }
 };
 
 const std::vector<Userss> kFour = {{"a", "Ann", "FR-France", "", 50},
@@ -287,6 +319,45 @@ TEST_F(Panel, TheFirstRunsPlayerMeetsTheNameEntryOverTheList) {
     StartGame(3.5);
     Tap("leaderboard-open");
     EXPECT_FALSE(Panels()["createname"]) << "a confirmed name is not asked again";
+}
+
+// The most characters allowed, of the widest letter, stay in their place: a name in the name
+// entry's field, in the list's row and in the own row (left of the flag and the score), and an
+// account name and a password in the login screen's fields the name entry opens.
+TEST_F(Panel, TheMostWideLettersStayInTheirFieldsAndRows) {
+    const std::string wide(Leaderboard::kMaxNameLength, 'W');
+    Cache({{"a", wide, "FR-France", "", 900}});
+    StartGame(3.5);
+    auto staysInside = [this](const std::string& what, Object* o) {
+        ASSERT_NE(o, nullptr) << what;
+        const Ink ink = InkOf(*o);
+        EXPECT_GT(ink.inside, 100) << what;
+        EXPECT_EQ(ink.outside, 0) << what;
+    };
+    Tap("leaderboard-open");
+    ASSERT_TRUE(Panels()["createname"]);
+    Field().Type(wide);
+    Wait(0.5);
+    staysInside("the name entry's field", RT().scene.Find("name-input-text"));
+
+    Tap("name-facebook");
+    Wait(0.5);
+    ASSERT_TRUE(Panels()["login"]);
+    for (auto [field, limit] : {std::pair{"login-name", 64}, {"login-password", 256}}) {
+        RT().scene.Find(field)->GetComponent<InputField>()->Type(std::string(limit, 'W'));
+        Wait(0.1);
+        staysInside(field, RT().scene.Find(std::string(field) + "-text"));
+    }
+    Tap("login-cancel");
+    Wait(0.5);
+
+    Tap("name-confirm");
+    Wait(0.5);
+    ASSERT_EQ(Board()["me"]["name"], wide);
+    Object* rows = RT().scene.Find("leaderboard-rows");
+    ASSERT_FALSE(rows->Children().empty());
+    staysInside("the list's row", rows->Children().front()->FindChild("name"));
+    staysInside("the own row", RT().scene.Find("leaderboard-me")->FindChild("name"));
 }
 
 TEST_F(Panel, ConfirmingTakesTheSuggestionOrRefusesANameOfBlanks) {

@@ -288,6 +288,32 @@ TEST_F(SdlRendererTest, TextStaysInItsBoxAndFollowsItsAlignment) {
     EXPECT_GT(meanX[2], 68);
 }
 
+// A text that may not leave its box is drawn smaller when it would, in every alignment, as a text
+// that fits is drawn (its outline around it); one that fits is drawn as it always was.
+TEST_F(SdlRendererTest, AFittingTextTooWideForItsBoxIsDrawnSmallerInsideIt) {
+    for (TextAlign align : {TextAlign::Left, TextAlign::Center, TextAlign::Right})
+        for (float outline : {0.0f, 2.0f}) {
+            SCOPED_TRACE(testing::Message() << "align " << int(align) << " outline " << outline);
+            auto draw = [&](const std::string& text, bool fit) {
+                DrawList list = SmallList();
+                DrawCommand c = TextCmd(text, 20, 50, 68, 60, align);
+                c.outline = Color::Hex(0x000000);
+                c.outlinePx = outline;
+                c.fitWidth = fit;
+                list.commands.push_back(c);
+                return Render(list);
+            };
+            const Rgba bg = ToRgba(kBackground);
+            EXPECT_GT(FindInk(draw("WWWWWWWW", false), 20, 50, 88, 110, bg).outside, 0)
+                << "the case runs out";
+            const int o = int(std::ceil(outline));
+            const Ink fitted = FindInk(draw("WWWWWWWW", true), 20 - o, 50, 88 + o, 110, bg);
+            EXPECT_GT(fitted.count, 20);
+            EXPECT_EQ(fitted.outside, 0);
+            EXPECT_EQ(draw("Hi", true).argb, draw("Hi", false).argb) << "a text that fits keeps its size";
+        }
+}
+
 TEST_F(SdlRendererTest, TextIsCentredVerticallyAndOutlinedBehindItsFill) {
     DrawList list = SmallList();
     DrawCommand c = TextCmd("O", 14, 40, 80, 100);

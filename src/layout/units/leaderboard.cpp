@@ -85,6 +85,7 @@ void RowParts(Object& row, LeaderboardRowParts& parts, bool own) {
     parts.AvataImage->preserveAspect = true;
     parts.Nametext = &Label("name", &row, {-45, own ? 0.0f : 16.0f}, {400, 56}, "", kNameSize);
     parts.Nametext->align = TextAlign::Left;
+    parts.Nametext->fitWidth = true;  // wide letters outrun the shrinking by length
     parts.countrytext = &Label("country", &row, {-45, -26}, {400, 36}, "", 28, kCaption);
     parts.countrytext->align = TextAlign::Left;
     parts.countrytext->gameObject().SetActive(!own);
@@ -175,6 +176,7 @@ void BuildNameEntry(Object& leaderboardRoot) {
     AddImage(field, PlainArt::RoundedRect(field.size(), Color::Hex(0xf4efff), 0.3f), true);
     Text& text = Label("name-input-text", &field, {0, 0}, {660, 110}, "", 52, Color::Hex(0x2a1a4a));
     text.outlineWidth = 0;
+    text.fitWidth = true;  // a name of the most characters allowed stays in the field
     auto& input = field.AddComponent<InputField>();
     input.textComponent = &text;
     input.characterLimit = static_cast<int>(Leaderboard::kMaxNameLength);

@@ -26,6 +26,7 @@ void BuildLogin(PlayScreen& s) {
         Text& typed = Label(std::string(name) + "-text", &o, {0, 0}, {kField.x - 40, kField.y}, "", 52,
                             Color::Hex(0x2a1a4a));
         typed.outlineWidth = 0;
+        typed.fitWidth = true;  // a long name or password stays in the field
         f.textComponent = &typed;
         f.placeholder = placeholder;
         f.characterLimit = limit;

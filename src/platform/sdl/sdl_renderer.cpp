@@ -464,7 +464,7 @@ bool SameCommand(const DrawCommand& a, uint64_t aSprite, const DrawCommand& b) {
            SameColor(a.color, b.color) && aSprite == SpriteId(b) && a.fill == b.fill &&
            a.fillAmount == b.fillAmount && a.mirrored == b.mirrored && a.text == b.text && a.font == b.font &&
            a.fontPx == b.fontPx && a.align == b.align && SameColor(a.outline, b.outline) &&
-           a.outlinePx == b.outlinePx && a.clipped == b.clipped &&
+           a.outlinePx == b.outlinePx && a.fitWidth == b.fitWidth && a.clipped == b.clipped &&
            (!a.clipped ||
             (a.clipX == b.clipX && a.clipY == b.clipY && a.clipW == b.clipW && a.clipH == b.clipH));
 }
@@ -587,14 +587,14 @@ class Painter {
                 DrawSprite(cmd);
             } else {
                 DrawText(cmd.font, cmd.fontPx * sy_, cmd.text, cmd.color, cmd.outline, cmd.outlinePx * sy_,
-                         Box(cmd.x, cmd.y, cmd.w, cmd.h), cmd.align, true, cmd.angle);
+                         Box(cmd.x, cmd.y, cmd.w, cmd.h), cmd.align, true, cmd.angle, cmd.fitWidth);
             }
         }
         SetClip(limited_ ? &region_ : nullptr);
         for (const Gui::Label& label : list_.labels) {
             DrawText("main", static_cast<float>(label.fontSize) * sy_, label.text, label.color,
-                     Color(0, 0, 0, 0), 0, Box(label.x, label.y, label.w, label.h), TextAlign::Left, false,
-                     0);
+                     Color(0, 0, 0, 0), 0, Box(label.x, label.y, label.w, label.h), TextAlign::Left, false, 0,
+                     false);
         }
         SetClip(nullptr);
     }
@@ -791,7 +791,7 @@ class Painter {
         } else {
             const TextPlan p =
                 PlanText(cmd.font, cmd.fontPx * sy_, cmd.text, cmd.color, cmd.outline, cmd.outlinePx * sy_,
-                         Box(cmd.x, cmd.y, cmd.w, cmd.h), cmd.align, true);
+                         Box(cmd.x, cmd.y, cmd.w, cmd.h), cmd.align, true, cmd.fitWidth);
             if (!p.tt) return e;
             const SDL_FRect dst{p.dx, p.dy, static_cast<float>(p.tt->outline.w),
                                 static_cast<float>(p.tt->outline.h)};
@@ -987,13 +987,24 @@ class Painter {
     };
 
     TextPlan PlanText(const std::string& font, float px, const std::string& text, Color color,
-                      Color outlineColor, float outlinePx, SDL_FRect box, TextAlign align, bool centreV) {
+                      Color outlineColor, float outlinePx, SDL_FRect box, TextAlign align, bool centreV,
+                      bool fit) {
         TextPlan p;
         const std::optional<TextRequest> request =
             RequestFor(font, px, text, color, outlineColor, outlinePx, align);
         if (!request) return p;
         const TextTex* tt = TextTextures(*request);
         if (!tt) return p;
+        // Too wide for a box it may not leave: a size whose fill fits (placed as any text that
+        // fits, its outline around it), a pixel smaller at least each time.
+        const float wide = static_cast<float>(tt->fill.w);
+        if (fit && box.w > 0 && wide > box.w + 0.5f && request->px() > 1) {
+            const int size = request->px();
+            const int smaller = std::min(size - 1, static_cast<int>(std::floor(size * box.w / wide)));
+            const float k = static_cast<float>(smaller) / static_cast<float>(size);
+            return PlanText(font, static_cast<float>(smaller), text, color, outlineColor, outlinePx * k, box,
+                            align, centreV, fit);
+        }
         const int outline = request->outline();
         const float fw = static_cast<float>(tt->fill.w), fh = static_cast<float>(tt->fill.h);
         float x = box.x;
@@ -1011,8 +1022,8 @@ class Painter {
     }
 
     void DrawText(const std::string& font, float px, const std::string& text, Color color, Color outlineColor,
-                  float outlinePx, SDL_FRect box, TextAlign align, bool centreV, float angle) {
-        const TextPlan p = PlanText(font, px, text, color, outlineColor, outlinePx, box, align, centreV);
+                  float outlinePx, SDL_FRect box, TextAlign align, bool centreV, float angle, bool fit) {
+        const TextPlan p = PlanText(font, px, text, color, outlineColor, outlinePx, box, align, centreV, fit);
         if (!p.tt) return;
         const TexRef& ref = p.tt->outline;
         if (p.outline > 0)
