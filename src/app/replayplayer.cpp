@@ -54,7 +54,7 @@ class Player::Store : public SettingsStore {
         return out;
     }
     long long writeCount() const override { return d_->writes; }
-    bool openedDamaged() const override { return d_->damaged; }
+    bool openedWithoutValues() const override { return d_->damaged; }
 
   private:
     template <class T>

@@ -117,7 +117,7 @@ void Recorder::StartSegment(Runtime& rt) {
     st.clockSeconds = clock.seconds;
     st.utcOffset = LocalUtcOffset();
     st.screenW = rt.screenW, st.screenH = rt.screenH;
-    st.storeDamaged = rt.store().openedDamaged();
+    st.storeDamaged = rt.store().openedWithoutValues();
     st.resumed = rt.store().GetString("tut") == "tut" && rt.store().GetString("Playagain") == "true";
     st.store = Snapshot(rt.store());
     if (st.resumed || st.storeDamaged) st.board = Files::ReadAll(Paths::DataFile(SavedBoard::kFileName));

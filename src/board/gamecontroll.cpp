@@ -43,11 +43,12 @@ void Gamecontroll::Start() {
     for (const char* id : {"colum", "infoingame", "drawbtn", "lumcayduoi"})
         RestartAnimation(id);
     bool firstRun = Prefs::GetString("tut") != "tut";
-    // Settings that could not be read were moved aside and start empty: that is not a new player
-    // when the saved board is intact, and the board is what they would lose.
-    bool rescue = firstRun && RT().store().openedDamaged() && !oldballs.empty();
+    // Settings that could not be read (damaged and moved aside, or not readable at all) start
+    // empty: that is not a new player when the saved board is intact, and the board is what they
+    // would lose.
+    bool rescue = firstRun && RT().store().openedWithoutValues() && !oldballs.empty();
     if (rescue)
-        LogWarning("settings were damaged: the saved board is restored instead of the first-run board");
+        LogWarning("settings could not be read: the saved board is restored instead of the first-run board");
     if (firstRun) {
         // The skill prices and the sound switches take their first values.
         BoardEvents::Get().firstLaunch.Emit();

@@ -328,8 +328,9 @@ class SqliteStore final : public SettingsStore {
     }
 
     long long writeCount() const override { return writes_; }
-    bool openedDamaged() const override { return damaged_; }
+    bool openedWithoutValues() const override { return damaged_ || beganUnread_; }
     void MarkDamaged() { damaged_ = true; }
+    void MarkUnread() { beganUnread_ = true; }
 
     bool Retry() override {
         if (!db_ && reopen_) Reopen();
@@ -591,7 +592,8 @@ class SqliteStore final : public SettingsStore {
     std::set<std::string> unsynced_;
     long long writes_ = 0;
     bool damaged_ = false;
-    bool reopen_ = false;  // opened read-only: open for writing on a later try
+    bool reopen_ = false;       // opened read-only: open for writing on a later try
+    bool beganUnread_ = false;  // the file was there but its values could not be read at the start
     bool failing_ = false;
     long long failures_ = 0;
     Clock::time_point lastAttempt_{};
@@ -646,6 +648,7 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path) {
     if (!IsDamage(rc)) {
         store = std::make_unique<SqliteStore>();
         bool read = store->LoadReadOnly(path);
+        if (!read) store->MarkUnread();
         LogError("Settings: cannot write " + path + ": " + error +
                  (read ? "; its values are used and saving is tried again later"
                        : "; it is left as it is and opening it is tried again later"));

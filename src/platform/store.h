@@ -44,8 +44,9 @@ class SettingsStore {
     virtual std::vector<Entry> All() const = 0;
     // Number of writes that reached the database (skipped no-op writes are not counted).
     virtual long long writeCount() const = 0;
-    // The file could not be read when it was opened and was moved aside: the store began empty.
-    virtual bool openedDamaged() const { return false; }
+    // The file was there but its values could not be read when it was opened (damaged, and moved
+    // aside; or not readable at all): the store began empty.
+    virtual bool openedWithoutValues() const { return false; }
     // Tries the writes that failed again now (they are also retried by later writes, at most
     // every few seconds). True when nothing is left unsaved.
     virtual bool Retry() { return true; }

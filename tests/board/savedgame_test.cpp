@@ -138,19 +138,24 @@ TEST_F(SavedGame, RecordsThatDoNotFitTheBoardAreLeftOutAndTheRestComesBackOnce) 
     }
 }
 
-TEST_F(SavedGame, DamagedSettingsKeepAnIntactBoard) {
+TEST_F(SavedGame, SettingsThatCannotBeReadKeepAnIntactBoard) {
     struct Case {
         const char* name;
+        bool damaged;  // else the file is there but cannot be opened at all (a folder in its place)
         bool boardFile;
         Board expected;
     } cases[] = {
-        {"an intact board is restored", true, ColumnsOf(kTwoColumns)},
-        {"no board: the first-run board", false, {{1}, {1}, {3}, {2}, {3}}},
+        {"damaged: an intact board is restored", true, true, ColumnsOf(kTwoColumns)},
+        {"damaged, no board: the first-run board", true, false, {{1}, {1}, {3}, {2}, {3}}},
+        {"unreadable: an intact board is restored", false, true, ColumnsOf(kTwoColumns)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        ASSERT_TRUE(Files::WriteAtomic(dir.File("settings.db"), std::string(4096, '\x5a')));
+        if (c.damaged)
+            ASSERT_TRUE(Files::WriteAtomic(dir.File("settings.db"), std::string(4096, '\x5a')));
+        else
+            ASSERT_TRUE(Files::EnsureDir(dir.File("settings.db")));
         if (c.boardFile) {
             ASSERT_TRUE(Files::WriteAtomic(dir.File(SavedBoard::kFileName), FileOf(kTwoColumns)));
         }
@@ -160,8 +165,16 @@ TEST_F(SavedGame, DamagedSettingsKeepAnIntactBoard) {
         s.StartGamePlay();
         s.Advance(8.0);
         EXPECT_EQ(Columns(), c.expected);
-        EXPECT_TRUE(Files::Exists(dir.File("settings.db.damaged"))) << "the damaged file is kept aside";
+        EXPECT_EQ(Files::Exists(dir.File("settings.db.damaged")), c.damaged)
+            << "a damaged file is kept aside, an unreadable one left where it is";
         EXPECT_EQ(s.rt().store().GetString("tut"), "tut");
+        if (c.boardFile) {
+            DataControll::instance->WaitForBoardFile();
+            auto text = Files::ReadAll(dir.File(SavedBoard::kFileName));
+            ASSERT_TRUE(text);
+            EXPECT_EQ(ColumnsOf(SavedBoard::Read(*text)), c.expected)
+                << "the board file still holds the game";
+        }
     }
 }
 

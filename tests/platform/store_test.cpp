@@ -382,7 +382,7 @@ TEST_F(StoreTest, AFullDiskLosesNothingStoredAndSavesOnceThereIsRoom) {
             store = SettingsStore::Open(path_);
             if (!full) full.emplace();
             EXPECT_FALSE(Files::Exists(path_ + ".damaged")) << "a full disk is not damage";
-            EXPECT_FALSE(store->openedDamaged());
+            EXPECT_FALSE(store->openedWithoutValues());
             EXPECT_EQ(store->GetString("tut"), "tut") << "what is stored is still read";
             EXPECT_EQ(store->GetFloat("diamon"), 75.0f);
             store->SetInt("score", c.score);
