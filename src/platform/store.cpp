@@ -330,7 +330,7 @@ class SqliteStore final : public SettingsStore {
     long long writeCount() const override { return writes_; }
     bool openedWithoutValues() const override { return damaged_ || beganUnread_; }
     void MarkDamaged() { damaged_ = true; }
-    void MarkUnread() { beganUnread_ = true; }
+    void MarkUnread() { beganUnread_ = unread_ = true; }
 
     bool Retry() override {
         if (!db_ && reopen_) Reopen();
@@ -399,11 +399,19 @@ class SqliteStore final : public SettingsStore {
     }
 
     // Opens the file for writing again; what is on disk comes back except the keys this run
-    // changed, which are written next.
+    // changed, which are written next. A run that could not read the file at all counted from the
+    // defaults (a balance of 0 earned up to 3): the file's values win and those changes go.
     void Reopen() {
         lastAttempt_ = Clock::now();
         std::map<std::string, Value> rows;
         if (OpenReadWrite(path_, &rows, nullptr) != SQLITE_OK) return;
+        if (unread_) {
+            if (!unsynced_.empty())
+                LogWarning("Settings: " + path_ + " can be read again; its values are used and " +
+                           std::to_string(unsynced_.size()) + " changes made without them are dropped");
+            unsynced_.clear();
+            unread_ = false;
+        }
         for (const std::string& k : unsynced_) {
             rows.erase(k);
             if (auto it = mirror_.find(k); it != mirror_.end()) rows[k] = it->second;
@@ -594,6 +602,7 @@ class SqliteStore final : public SettingsStore {
     bool damaged_ = false;
     bool reopen_ = false;       // opened read-only: open for writing on a later try
     bool beganUnread_ = false;  // the file was there but its values could not be read at the start
+    bool unread_ = false;       // ... and still have not been: the mirror holds none of them
     bool failing_ = false;
     long long failures_ = 0;
     Clock::time_point lastAttempt_{};

@@ -45,7 +45,8 @@ class SettingsStore {
     // Number of writes that reached the database (skipped no-op writes are not counted).
     virtual long long writeCount() const = 0;
     // The file was there but its values could not be read when it was opened (damaged, and moved
-    // aside; or not readable at all): the store began empty.
+    // aside; or not readable at all): the store began empty. Values this run writes before the
+    // file can be read again are not written over it.
     virtual bool openedWithoutValues() const { return false; }
     // Tries the writes that failed again now (they are also retried by later writes, at most
     // every few seconds). True when nothing is left unsaved.

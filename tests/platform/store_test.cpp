@@ -402,3 +402,40 @@ TEST_F(StoreTest, AFullDiskLosesNothingStoredAndSavesOnceThereIsRoom) {
         reopened->SetFloat("diamon", 75.0f);
     }
 }
+
+TEST_F(StoreTest, AFileUnreadableAtTheStartKeepsItsValuesWhenItCanBeReadAgain) {
+    {
+        auto store = SettingsStore::Open(path_);
+        store->SetFloat("diamon", 500.0f);
+        store->SetInt("hightestscore", 900);
+        store->SetString("tut", "tut");
+    }
+    // A folder in its place: the file is there but cannot be opened or read (no permission, an I/O
+    // error), which is not damage.
+    const std::string away = dir_ + "/away.db";
+    fs::rename(path_, away);
+    fs::create_directory(path_);
+    auto store = SettingsStore::Open(path_);
+    EXPECT_TRUE(LoggedError());
+    EXPECT_TRUE(store->openedWithoutValues()) << "the game must not take the player for a new one";
+    EXPECT_EQ(store->GetFloat("diamon"), 0.0f);
+    // What this run writes is counted from the defaults, not from the player's values.
+    store->SetFloat("diamon", 3.0f);
+    store->SetInt("hightestscore", 40);
+    store->SetString("RandomName", "Player7");
+    EXPECT_FALSE(store->Retry());
+
+    fs::remove(path_);
+    fs::rename(away, path_);
+    EXPECT_TRUE(store->Retry());
+    EXPECT_EQ(store->GetFloat("diamon"), 500.0f) << "the stored values are the player's";
+    store->SetInt("score", 12);  // written from now on
+    store.reset();
+    auto reopened = SettingsStore::Open(path_);
+    EXPECT_EQ(reopened->GetFloat("diamon"), 500.0f);
+    EXPECT_EQ(reopened->GetInt("hightestscore"), 900);
+    EXPECT_EQ(reopened->GetString("tut"), "tut");
+    EXPECT_FALSE(reopened->HasKey("RandomName"));
+    EXPECT_EQ(reopened->GetInt("score"), 12);
+    EXPECT_FALSE(reopened->openedWithoutValues());
+}
