@@ -57,6 +57,7 @@ bool FileExists(const std::string& path) {
 
 std::atomic<bool> g_failWrites{false};
 std::atomic<int> g_killAfterWrites{0};
+std::atomic<bool> g_retryAtOnce{false};
 constexpr const char* kVfsName = "tumbloo";
 
 sqlite3_vfs* RealVfs() {
@@ -292,9 +293,9 @@ class SqliteStore final : public SettingsStore {
     void SetFloat(const std::string& key, float value) override { Set(key, value); }
 
     void DeleteKey(const std::string& key) override {
-        bool present = mirror_.erase(key) != 0;
-        if (!present && !unsynced_.count(key)) return;
-        RetryIfDue();
+        if (!mirror_.count(key) && !unsynced_.count(key)) return;
+        if (!RetryIfDue()) return;
+        mirror_.erase(key);
         WriteKey(key);
     }
 
@@ -481,9 +482,9 @@ class SqliteStore final : public SettingsStore {
     void Set(const std::string& key, Value value) {
         auto it = mirror_.find(key);
         if (it != mirror_.end() && SameValue(it->second, value) && !unsynced_.count(key)) return;
+        if (!RetryIfDue()) return;
         // The game goes on with the new value even if the disk refuses it.
         mirror_[key] = std::move(value);
-        RetryIfDue();
         WriteKey(key);
     }
 
@@ -548,9 +549,14 @@ class SqliteStore final : public SettingsStore {
     }
 
     // Writes that failed are tried again with a later write, once the disk has been left alone a while.
-    void RetryIfDue() {
-        if (unsynced_.empty() || Clock::now() - lastAttempt_ < kRetryAfter) return;
+    // Runs before that write's value goes in, as opening the file again reloads what it holds. False
+    // when the write is to be dropped: the file has just been read for the first time, and the
+    // value was reckoned without it.
+    bool RetryIfDue() {
+        if (unsynced_.empty() || (!g_retryAtOnce && Clock::now() - lastAttempt_ < kRetryAfter)) return true;
+        const bool unread = unread_;
         Retry();
+        return !unread || unread_;
     }
 
     bool Step(sqlite3_stmt* stmt, const std::string& what) {
@@ -688,5 +694,8 @@ void FailWrites(bool fail) {
 }
 void KillAfterWrites(int n) {
     g_killAfterWrites = n;
+}
+void RetryAtOnce(bool atOnce) {
+    g_retryAtOnce = atOnce;
 }
 }  // namespace SettingsFaults

@@ -64,6 +64,8 @@ void FailWrites(bool fail);
 // Tests: the process ends at once, as if killed, right after the next `n` writes have reached a
 // settings file (committed or not); 0 turns it off.
 void KillAfterWrites(int n);
+// Tests: failed writes are tried again with the very next write instead of a few seconds later.
+void RetryAtOnce(bool atOnce);
 }  // namespace SettingsFaults
 
 // The current runtime's store, in the style of a player-preferences API.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -404,38 +405,91 @@ TEST_F(StoreTest, AFullDiskLosesNothingStoredAndSavesOnceThereIsRoom) {
 }
 
 TEST_F(StoreTest, AFileUnreadableAtTheStartKeepsItsValuesWhenItCanBeReadAgain) {
-    {
+    struct Case {
+        const char* name;
+        bool byAWrite;  // else by a pause or the end of the run
+    } cases[] = {{"reopened by a pause", false}, {"reopened by a write", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path_);
+        {
+            auto store = SettingsStore::Open(path_);
+            store->SetFloat("diamon", 500.0f);
+            store->SetInt("hightestscore", 900);
+            store->SetString("tut", "tut");
+        }
+        // A folder in its place: the file is there but cannot be opened or read (no permission, an
+        // I/O error), which is not damage.
+        const std::string away = dir_ + "/away.db";
+        fs::rename(path_, away);
+        fs::create_directory(path_);
+        Log::ClearRecent();
         auto store = SettingsStore::Open(path_);
-        store->SetFloat("diamon", 500.0f);
-        store->SetInt("hightestscore", 900);
-        store->SetString("tut", "tut");
-    }
-    // A folder in its place: the file is there but cannot be opened or read (no permission, an I/O
-    // error), which is not damage.
-    const std::string away = dir_ + "/away.db";
-    fs::rename(path_, away);
-    fs::create_directory(path_);
-    auto store = SettingsStore::Open(path_);
-    EXPECT_TRUE(LoggedError());
-    EXPECT_TRUE(store->openedWithoutValues()) << "the game must not take the player for a new one";
-    EXPECT_EQ(store->GetFloat("diamon"), 0.0f);
-    // What this run writes is counted from the defaults, not from the player's values.
-    store->SetFloat("diamon", 3.0f);
-    store->SetInt("hightestscore", 40);
-    store->SetString("RandomName", "Player7");
-    EXPECT_FALSE(store->Retry());
+        EXPECT_TRUE(LoggedError());
+        EXPECT_TRUE(store->openedWithoutValues()) << "the game must not take the player for a new one";
+        EXPECT_EQ(store->GetFloat("diamon"), 0.0f);
+        // What this run writes is reckoned from the defaults, not from the player's values.
+        store->SetFloat("diamon", 3.0f);
+        store->SetInt("hightestscore", 40);
+        store->SetString("RandomName", "Player7");
+        EXPECT_FALSE(store->Retry());
 
-    fs::remove(path_);
-    fs::rename(away, path_);
-    EXPECT_TRUE(store->Retry());
-    EXPECT_EQ(store->GetFloat("diamon"), 500.0f) << "the stored values are the player's";
-    store->SetInt("score", 12);  // written from now on
-    store.reset();
-    auto reopened = SettingsStore::Open(path_);
-    EXPECT_EQ(reopened->GetFloat("diamon"), 500.0f);
-    EXPECT_EQ(reopened->GetInt("hightestscore"), 900);
-    EXPECT_EQ(reopened->GetString("tut"), "tut");
-    EXPECT_FALSE(reopened->HasKey("RandomName"));
-    EXPECT_EQ(reopened->GetInt("score"), 12);
-    EXPECT_FALSE(reopened->openedWithoutValues());
+        fs::remove(path_);
+        fs::rename(away, path_);
+        if (c.byAWrite) {
+            SettingsFaults::RetryAtOnce(true);
+            store->SetFloat("diamon", 4.0f);  // 3 + 1, still without the file's 500
+            SettingsFaults::RetryAtOnce(false);
+        } else {
+            EXPECT_TRUE(store->Retry());
+        }
+        EXPECT_EQ(store->GetFloat("diamon"), 500.0f) << "the stored values are the player's";
+        store->SetInt("score", 12);  // written from now on
+        store.reset();
+        auto reopened = SettingsStore::Open(path_);
+        EXPECT_EQ(reopened->GetFloat("diamon"), 500.0f);
+        EXPECT_EQ(reopened->GetInt("hightestscore"), 900);
+        EXPECT_EQ(reopened->GetString("tut"), "tut");
+        EXPECT_FALSE(reopened->HasKey("RandomName"));
+        EXPECT_EQ(reopened->GetInt("score"), 12);
+        EXPECT_FALSE(reopened->openedWithoutValues());
+    }
+}
+
+TEST_F(StoreTest, TheWriteThatFindsTheDiskWritableAgainIsKept) {
+    struct RetryAtOnce {
+        RetryAtOnce() { SettingsFaults::RetryAtOnce(true); }
+        ~RetryAtOnce() { SettingsFaults::RetryAtOnce(false); }
+    } atOnce;
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> write;
+        std::function<void(const SettingsStore&)> check;
+    } cases[] = {
+        {"a value set", [](SettingsStore& s) { s.SetFloat("diamon", 80.0f); },
+         [](const SettingsStore& s) { EXPECT_EQ(s.GetFloat("diamon"), 80.0f); }},
+        {"a key deleted", [](SettingsStore& s) { s.DeleteKey("diamon"); },
+         [](const SettingsStore& s) { EXPECT_FALSE(s.HasKey("diamon")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path_);
+        {
+            auto store = SettingsStore::Open(path_);
+            store->SetFloat("diamon", 75.0f);
+        }
+        std::unique_ptr<SettingsStore> store;
+        {
+            FullDisk full;  // from the start: the file is opened to be read only
+            store = SettingsStore::Open(path_);
+            store->SetInt("score", 130);
+        }
+        // The next write opens the file for writing again; that write itself must land too.
+        c.write(*store);
+        c.check(*store);
+        store.reset();
+        auto reopened = SettingsStore::Open(path_);
+        EXPECT_EQ(reopened->GetInt("score"), 130);
+        c.check(*reopened);
+    }
 }
