@@ -2,6 +2,7 @@
 
 #include "board/boardevents.h"
 #include "board/gamecontroll.h"
+#include "player/datacontroll.h"
 #include "player/diamonmanager.h"
 #include "screens/lostclock.h"
 #include "screens/panelparts.h"
@@ -56,8 +57,15 @@ void ContinuePanel::RefreshDiamondsOffer() {
 void ContinuePanel::ContinueForDiamonds() {
     const int price = continuediamonprice();
     if (!gameObject().activeInHierarchy() || VideoReady() || Balance() < static_cast<float>(price)) return;
+    if (!Gamecontroll::instance) return;
+    Gamecontroll::instance->TakeContinue();
+    // The cleared board is on disk before the price is taken: a kill in between may give the
+    // continue away, never take the diamonds and bring the full board back.
+    if (DataControll* data = DataControll::instance.get()) {
+        data->FlushBoard();
+        data->WaitForBoardFile();
+    }
     if (DiamonManager::instance) DiamonManager::instance->DiamonAdd(static_cast<float>(-price));
-    if (Gamecontroll::instance) Gamecontroll::instance->TakeContinue();
 }
 
 void ContinuePanel::RunClock() {

@@ -1,6 +1,12 @@
 // The continue offer bought with diamonds when no rewarded video can be shown.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "board/savedboard.h"
+#include "platform/files.h"
+#include "platform/store.h"
+#include "player/datacontroll.h"
 #include "screens/continuepanel.h"
 #include "screens/panels.h"
 
@@ -11,6 +17,19 @@ class ContinueForDiamonds : public Panels {
         FillColumn();
         Wait(10.0);
         ASSERT_TRUE(Shown(G()._ContinuePanel.get()));
+    }
+};
+
+// The game is started in a child that is killed while buying the continue: the parent has no game
+// (no threads) when it forks.
+class KilledContinue : public ContinueForDiamonds {
+  protected:
+    void SetUp() override { services_.ads = &sdk; }
+    void Begin() {
+        sdk.rewardedAvailable = false;
+        BoardFixture::SetUp();
+        rt().store().SetFloat("diamon", 150);
+        RunOutIntoTheOffer();
     }
 };
 }  // namespace
@@ -74,4 +93,26 @@ TEST_F(ContinueForDiamonds, BuyingTheContinueClearsAboveTheThirdRowAndTheNextRun
     Wait(10.0);
     EXPECT_FALSE(Shown(G()._ContinuePanel.get()));
     EXPECT_TRUE(Shown(G()._GameOverPanel.get()));
+}
+
+TEST_F(KilledContinue, NeverTakesTheDiamondsForAContinueThatDoesNotCome) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            Begin();
+            DataControll::instance
+                ->WaitForBoardFile();            // the offer stood for a while: the full board is on disk
+            SettingsFaults::KillAfterWrites(1);  // right after the price is stored
+            Tap("continue-diamonds");
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(137), "");
+    Make();
+    ASSERT_FLOAT_EQ(Balance(), 50) << "the price was stored";
+    auto text = Files::ReadAll(dir_.File(SavedBoard::kFileName));
+    ASSERT_TRUE(text);
+    int above = 0;
+    for (const DataBall& b : SavedBoard::Read(*text))
+        above += b.IDrow > 3 ? 1 : 0;
+    EXPECT_EQ(above, 0) << "the saved board still holds the balls the continue took away";
 }
