@@ -70,6 +70,28 @@ SpriteRef RoundedRect(Vec2 nativeSize, Color color, float radius, Color border, 
     });
 }
 
+SpriteRef Veil(Vec2 nativeSize, Color color, Rect hole) {
+    return MakeSprite("veil", nativeSize, [=](int w, int h) {
+        Pixels p = Blank(w, h);
+        const float sx = w / std::max(1.0f, nativeSize.x), sy = h / std::max(1.0f, nativeSize.y);
+        const float l = (hole.center.x - hole.size.x * 0.5f + nativeSize.x * 0.5f) * sx;
+        const float r = (hole.center.x + hole.size.x * 0.5f + nativeSize.x * 0.5f) * sx;
+        const float t = (nativeSize.y * 0.5f - hole.center.y - hole.size.y * 0.5f) * sy;
+        const float b = (nativeSize.y * 0.5f - hole.center.y + hole.size.y * 0.5f) * sy;
+        for (int y = 0; y < h; ++y) {
+            // How much of the pixel the hole covers, across and down.
+            const float down = Clamp01(std::min(y + 1.0f, b) - std::max(float(y), t));
+            for (int x = 0; x < w; ++x) {
+                const float across = Clamp01(std::min(x + 1.0f, r) - std::max(float(x), l));
+                Color c = color;
+                c.a *= 1 - across * down;
+                p.argb[size_t(y) * w + x] = Pack(c);
+            }
+        }
+        return p;
+    });
+}
+
 SpriteRef Gradient(Vec2 nativeSize, Color top, Color bottom) {
     return MakeSprite("gradient", nativeSize, [=](int w, int h) {
         Pixels p = Blank(w, h);

@@ -10,6 +10,9 @@ SpriteRef Disc(Color color);
 // A rounded rectangle of `color` with corner radius `radius` (fraction of the shorter side, 0..0.5).
 SpriteRef RoundedRect(Vec2 nativeSize, Color color, float radius, Color border = Color(0, 0, 0, 0),
                       float borderWidth = 0);
+// `color` over the whole rectangle but a clear hole `hole` (native units about the centre, y up):
+// one picture, so no seam shows where pieces of it would meet.
+SpriteRef Veil(Vec2 nativeSize, Color color, Rect hole);
 // A vertical gradient filling its rectangle.
 SpriteRef Gradient(Vec2 nativeSize, Color top, Color bottom);
 // The disc colour of ball number key (1..20).

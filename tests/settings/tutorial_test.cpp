@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "board/gamecontroll.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "screens/congratulationpanel.h"
 #include "screens/tutorialpanel.h"
 #include "support/fixture.h"
@@ -188,6 +189,49 @@ TEST_F(Tutorial, EachHintTakesTapsAnywhereOnItsTargetAndNowhereElseAndHidesNoCon
     }
     EXPECT_EQ(T().HintShown(), 0);
     EXPECT_TRUE(G().DrawActive) << "the last one dealt";
+}
+
+// A hint dims the screen around its target evenly: at no window size does a line show brighter or
+// darker where parts of the dimming meet.
+TEST_F(Tutorial, AHintsDimmingShowsNoSeamAtAnyWindowSize) {
+    Restart();
+    rt().store().DeleteAll();
+    StartGame(2.5);
+    std::string error;
+    auto renderer = SdlRenderer::CreateSoftware(&error);
+    ASSERT_TRUE(renderer) << error;
+    const std::pair<int, int> sizes[] = {{540, 960},  {432, 768}, {360, 640},  {320, 480}, {480, 1040},
+                                         {720, 1280}, {800, 900}, {1024, 768}, {1366, 768}};
+    const char* layers[] = {"layer-scenery", "layer-hud", "layer-band", "layer-balls", "layer-top"};
+    const double settle[] = {0.4, 1, 0.4, 1.2};
+    for (int n = 1; n <= 5; ++n) {
+        ASSERT_EQ(T().HintShown(), n);
+        // The hint alone over the canvas's plain colour.
+        for (const char* layer : layers)
+            rt().scene.Find(layer)->SetActive(false);
+        for (auto [w, h] : sizes) {
+            rt().screenW = w;
+            rt().screenH = h;
+            Pixels px;
+            ASSERT_TRUE(renderer->RenderToPixels(rt().BuildFrame(), &px, &error)) << error;
+            const CanvasView v = rt().view();
+            // A row near the canvas's top crosses the dimming beside and above the target.
+            const int y = static_cast<int>(v.ToPixels({0, 900}).y);
+            const int x0 = static_cast<int>(std::ceil(v.offsetX)) + 1;
+            const int x1 = static_cast<int>(std::floor(v.offsetX + 1080 * v.scale)) - 2;
+            int other = 0;
+            for (int x = x0; x <= x1; ++x)
+                other += px.argb[size_t(y) * w + x] != px.argb[size_t(y) * w + x0];
+            EXPECT_EQ(other, 0) << "hint " << n << " at " << w << "x" << h;
+        }
+        for (const char* layer : layers)
+            rt().scene.Find(layer)->SetActive(true);
+        rt().screenW = 540;
+        rt().screenH = 960;
+        if (n == 5) break;
+        Tap("tut-" + std::to_string(n));
+        Wait(settle[n - 1]);
+    }
 }
 
 TEST_F(Tutorial, AHintsHandBobsUnlessMotionIsReduced) {

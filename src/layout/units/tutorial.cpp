@@ -37,12 +37,6 @@ constexpr Target kDealTarget{{0, -770}, {440, 150}};
 constexpr Vec2 kMessageSize{980, 104};
 constexpr float kBandMessageY = (kColumnHoleTop + 636) / 2;
 
-void Dim(Object& hint, const std::string& name, float x0, float x1, float y0, float y1) {
-    if (x1 <= x0 || y1 <= y0) return;
-    Object& d = Node(name, &hint, {(x0 + x1) / 2, (y0 + y1) / 2}, {x1 - x0, y1 - y0});
-    AddImage(d, SolidSprite({x1 - x0, y1 - y0}, Color::Hex(0x120a24, 0.6f)), true);
-}
-
 // One hint: the dimmed screen with a hole over the target, the target's button, the message and
 // a pointing hand. Returns the hint's root (hidden).
 Object& MakeHint(TutorialPanel& tut, Object& parent, int n, Target t, const std::string& message,
@@ -50,12 +44,8 @@ Object& MakeHint(TutorialPanel& tut, Object& parent, int n, Target t, const std:
                  std::function<void()> onTap) {
     Object& hint = Node("Tut" + std::to_string(n), &parent, {0, 0}, {1080, 1920});
     hint.AddComponent<CanvasGroup>();
-    const float l = t.pos.x - t.size.x / 2, r = t.pos.x + t.size.x / 2;
-    const float b = t.pos.y - t.size.y / 2, top = t.pos.y + t.size.y / 2;
-    Dim(hint, "tut-dim-left", -540, l, -960, 960);
-    Dim(hint, "tut-dim-right", r, 540, -960, 960);
-    Dim(hint, "tut-dim-below", l, r, -960, b);
-    Dim(hint, "tut-dim-above", l, r, top, 960);
+    AddImage(Node("tut-dim", &hint, {0, 0}, {1080, 1920}),
+             PlainArt::Veil({1080, 1920}, Color::Hex(0x120a24, 0.6f), {t.pos, t.size}), true);
     Object& button = Node("tut-" + std::to_string(n), &hint, t.pos, t.size);
     AddImage(button, SettingsArt::Highlight(t.size), true);
     AddButton(button, std::move(onTap), false);
