@@ -37,13 +37,14 @@ void Columcontroll::Lift() {
     Gamecontroll& g = G();
     if (!g.canmove || Balllist.empty() || g.DrawActive || g.BallChoise || !_canChoise) return;
     Play(BoardSound::Len);
-    // The previous move's release timer of another column must not hand taps back (or let a deal
-    // start) while this ball is still rising: a drop then would carry a ball that is still simulated.
+    // The previous move's release timer, this column's too (a ball dropped here and lifted again at
+    // once), must not hand taps back (or let a deal start) while this ball is still rising or held: a
+    // drop then would carry a ball that is still simulated, and a deal could fill its column.
     for (size_t i = 0; i < g.Colum.size(); ++i) {
-        Columcontroll& other = g.ColumAt(static_cast<int>(i));
-        if (&other != this && other.moveCo) {
-            RT().routines.Stop(other.moveCo);
-            other.moveCo = {};
+        Columcontroll& col = g.ColumAt(static_cast<int>(i));
+        if (col.moveCo) {
+            RT().routines.Stop(col.moveCo);
+            col.moveCo = {};
         }
     }
     g.StartSpaw = spaw;

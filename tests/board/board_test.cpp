@@ -123,19 +123,40 @@ TEST_F(Board, AMoveWalksThroughTheFlagStates) {
     EXPECT_EQ(Now(), (Flags{false, false, true, false})) << "idle again";
 }
 
-TEST_F(Board, ALiftRightAfterADropKeepsTheDealBlockedWhileTheBallIsHeld) {
+namespace {
+// A lift right after a drop onto column 1, before that column's 0.2 s release: from another
+// column, or the dropped ball itself again from column 1.
+struct QuickLift {
+    const char* name;
+    int column;
+    double after;       // seconds from the drop tap to the lift; the release comes at 0.3 s
+    size_t leftBehind;  // balls the lifted column keeps
+};
+void PrintTo(const QuickLift& c, std::ostream* os) {
+    *os << c.name;
+}
+class ALiftRightAfterADrop : public Board, public ::testing::WithParamInterface<QuickLift> {};
+}  // namespace
+
+TEST_P(ALiftRightAfterADrop, KeepsTheDealBlockedWhileTheBallIsHeld) {
+    const QuickLift& c = GetParam();
     Stack(0, {2});
     Stack(1, {3});
     Stack(2, {5});
-    Move(0, 1, 0.12);  // dropped; column 1's 0.2 s release is still to come
-    Tap("column-2");   // the 5 goes up before that release
+    Move(0, 1, c.after);                        // dropped; column 1's 0.2 s release is still to come
+    Tap("column-" + std::to_string(c.column));  // a ball goes up before that release
     Wait(0.15);
-    EXPECT_EQ(Now(), (Flags{true, true, true, true})) << "holding, whatever the other column's timer did";
+    EXPECT_EQ(Now(), (Flags{true, true, true, true})) << "holding, whatever the release timer did";
     Tap("deal");
     Wait(0.1);
     EXPECT_FALSE(G().DrawActive) << "no deal while a ball is held";
-    EXPECT_EQ(Columns()[2].size(), 0u);
+    EXPECT_EQ(Columns()[static_cast<size_t>(c.column)].size(), c.leftBehind);
 }
+
+INSTANTIATE_TEST_SUITE_P(Board, ALiftRightAfterADrop,
+                         ::testing::Values(QuickLift{"FromAnotherColumn", 2, 0.12, 0},
+                                           QuickLift{"FromTheColumnDroppedOnto", 1, 0.22, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Board, DropRulesFromTheTopOfTheTappedColumn) {
     struct Case {
