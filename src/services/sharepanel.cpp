@@ -25,10 +25,25 @@ void SharePanel::Present(const ShareItem& shared, SpriteRef screenshot) {
     if (picture) {
         picture->sprite = std::move(screenshot);
         picture->enabled = picture->sprite != nullptr;
+        if (picture->sprite) FitPicture();
     }
     Say(item.file.empty() ? "The screen could not be read: share the link" : "");
     gameObject().SetAsLastSibling();
     gameObject().SetActive(true);
+}
+
+// A window of any shape: the screenshot keeps its proportions inside its place, framed.
+void SharePanel::FitPicture() {
+    Object& shot = picture->gameObject();
+    if (box_.x <= 0) {
+        box_ = shot.size();
+        if (frame) border_ = {frame->size().x - box_.x, frame->size().y - box_.y};
+    }
+    const Vec2 n = picture->sprite->nativeSize();
+    if (n.x <= 0 || n.y <= 0) return;
+    const float k = std::min(box_.x / n.x, box_.y / n.y);
+    shot.SetSize({n.x * k, n.y * k});
+    if (frame) frame->SetSize({n.x * k + border_.x, n.y * k + border_.y});
 }
 
 void SharePanel::Close() {

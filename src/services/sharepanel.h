@@ -15,6 +15,7 @@ class SharePanel : public Component {
     static Ref<SharePanel> instance;
 
     Image* picture = nullptr;  // the screenshot
+    Object* frame = nullptr;   // around it
     Text* status = nullptr;    // what the last button did
     ShareItem item;            // what is being shared
 
@@ -33,6 +34,8 @@ class SharePanel : public Component {
 
   private:
     void Say(const std::string& text);
+    void FitPicture();
+    Vec2 box_{}, border_{};  // the picture's place as the layout made it, and the frame's margin
 };
 
 }  // namespace KorvanePlayMobileAds

@@ -42,6 +42,33 @@ class Sharing : public GameFixture {
     std::unique_ptr<SdlRenderer> renderer_;
 };
 
+// In a window of any shape the panel shows the screenshot in the window's proportions, not pressed
+// into the place a 9:16 screen fills, inside that place and framed all round.
+TEST_F(Sharing, ThePictureKeepsTheWindowsProportionsInsideItsPlace) {
+    Object* shot = rt().scene.Find("share-picture");
+    Object* frame = rt().scene.Find("share-frame");
+    const Rect place = shot->WorldRect();
+    const Vec2 margin{frame->size().x - shot->size().x, frame->size().y - shot->size().y};
+    const std::pair<int, int> sizes[] = {{1024, 768}, {540, 960}, {320, 480}, {480, 1040}, {800, 900}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        rt().screenW = w;
+        rt().screenH = h;
+        Share();
+        ASSERT_TRUE(Dump::State()["panels"]["share"]);
+        const Rect r = shot->WorldRect();
+        EXPECT_NEAR(r.size.x / r.size.y, float(w) / float(h), 0.01f);
+        EXPECT_LE(r.size.x, place.size.x + 0.01f);
+        EXPECT_LE(r.size.y, place.size.y + 0.01f);
+        EXPECT_TRUE(std::abs(r.size.x - place.size.x) < 0.01f || std::abs(r.size.y - place.size.y) < 0.01f)
+            << "as large as the place allows";
+        EXPECT_NEAR(frame->size().x, r.size.x + margin.x, 0.01f);
+        EXPECT_NEAR(frame->size().y, r.size.y + margin.y, 0.01f);
+        Tap("share-close");
+        Wait(0.5);
+    }
+}
+
 TEST_F(Sharing, TheScreenIsWrittenAsAPictureAndShownOnThePanel) {
     EXPECT_TRUE(Shared().is_null());
     Share();

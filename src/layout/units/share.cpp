@@ -15,10 +15,11 @@ void BuildShare(PlayScreen& s) {
     Object& card = *m.card;
     auto& panel = m.root->AddComponent<SharePanel>();
     Title("share-title", card, {0, 670}, {700, 110}, "SHARE", 84);
-    // The screen's own proportions, framed.
+    // The screenshot's place; the panel fits the picture and its frame to the screen's proportions.
     constexpr Vec2 kShot{522, 928};
-    AddImage(Node("share-frame", &card, {0, 90}, {kShot.x + 16, kShot.y + 16}),
-             SolidSprite({kShot.x + 16, kShot.y + 16}, Color::Hex(0xffffff, 0.9f)));
+    Object& frame = Node("share-frame", &card, {0, 90}, {kShot.x + 16, kShot.y + 16});
+    AddImage(frame, SolidSprite({kShot.x + 16, kShot.y + 16}, Color::Hex(0xffffff, 0.9f)));
+    panel.frame = &frame;
     Object& shot = Node("share-picture", &card, {0, 90}, kShot);
     panel.picture = &AddImage(shot, nullptr);
     panel.status = &Label("share-status", &card, {0, -450}, {800, 70}, "", 42, kCaption);
