@@ -124,8 +124,7 @@ void ServerDatabase::SignIn(SignedIn done) {
         if (a.ok() && body.is_object() && body["uid"].is_string() && body["token"].is_string() &&
             !body["uid"].get<std::string>().empty()) {
             uid = body["uid"];
-            secrets_.Set(kUid, uid);
-            secrets_.Set(kToken, body["token"].get<std::string>());
+            secrets_.Set({{kUid, uid}, {kToken, body["token"].get<std::string>()}});
             LogInfo("database: signed in as " + uid);
         } else {
             error = a.status ? "sign-in refused: HTTP " + std::to_string(a.status) : a.error;
@@ -211,8 +210,7 @@ void ServerDatabase::Send(const std::string& method, const std::string& target, 
             // The server no longer knows the token (its data was reset): the next write signs in anew.
             if (a.status == 401) {
                 LogWarning("database: the server forgot this identity; a new one is made on the next write");
-                secrets_.Set(kToken, "");
-                secrets_.Set(kUid, "");
+                secrets_.Set({{kToken, ""}, {kUid, ""}});
             }
             done(FromResponse(a));
         });

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -35,20 +36,36 @@ nlohmann::json Parse(const std::string& text) {
 }
 }  // namespace
 
+nlohmann::json SecretFile::Load() const {
+    if (InMemory()) return Parse(memory_);
+    std::optional<std::string> text = Files::ReadAll(path_);
+    if (!text && Files::Exists(path_)) {
+        unreadable_ = true;
+        LogError("cannot read the sign-in in " + path_ +
+                 ": it is left as it is, and this run signs in for itself");
+        return Parse(memory_);
+    }
+    return Parse(text.value_or(""));
+}
+
 std::string SecretFile::Get(const std::string& key) const {
-    std::string text = memory_;
-    if (!path_.empty()) text = Files::ReadAll(path_).value_or("");
-    nlohmann::json j = Parse(text);
+    nlohmann::json j = Load();
     return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : "";
 }
 
 void SecretFile::Set(const std::string& key, const std::string& value) {
-    nlohmann::json j = Parse(path_.empty() ? memory_ : Files::ReadAll(path_).value_or(""));
-    if (value.empty())
-        j.erase(key);
-    else
-        j[key] = value;
-    if (path_.empty()) {
+    Set({{key, value}});
+}
+
+void SecretFile::Set(std::initializer_list<std::pair<std::string, std::string>> values) {
+    nlohmann::json j = Load();
+    for (const auto& [key, value] : values) {
+        if (value.empty())
+            j.erase(key);
+        else
+            j[key] = value;
+    }
+    if (InMemory()) {
         memory_ = j.dump();
         return;
     }

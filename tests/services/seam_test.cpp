@@ -3,7 +3,9 @@
 // opener.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +13,7 @@
 #include "platform/database.h"
 #include "platform/files.h"
 #include "platform/localservices.h"
+#include "platform/log.h"
 #include "platform/net/scriptedclient.h"
 #include "platform/opener.h"
 #include "platform/remoteconfig.h"
@@ -121,6 +124,51 @@ TEST_F(ServerDatabaseTest, WritesSignInOnceAndCarryTheTokenAndTheTag) {
     again.Put("LeaderBoard", json::array(), "", record);
     ASSERT_EQ(http2.Requests().size(), 1u);
     EXPECT_EQ(http2.Requests()[0].method, "PUT") << "no second sign-in";
+}
+
+// An identity file that is there but cannot be read (another user's, a read error) may hold the
+// player's identity: it is never written over, and the run signs in once for itself.
+TEST(ServerDatabaseIdentity, AFileItCannotReadIsLeftAsItIsAndTheRunSignsInOnce) {
+    TempDir dir;
+    const std::string file = dir.File("identity.json");
+    Log::ClearRecent();
+    ASSERT_TRUE(Files::EnsureDir(file));  // opens, but every read fails
+    Net::ScriptedClient http;
+    SecretFile secrets(file);
+    ServerDatabase db(http, kBase, secrets);
+    std::vector<int> statuses;
+    auto record = [&](const DbResult& r) { statuses.push_back(r.status); };
+    db.Push("Scores", json{{"s", 5}}, record);
+    http.Queue(Answer(200, R"({"uid":"-Kuid1","token":"t0ken"})"));
+    http.Poll();
+    db.Push("Scores", json{{"s", 6}}, record);
+    ASSERT_EQ(http.Requests().size(), 3u);
+    EXPECT_EQ(http.Requests()[0].url, kBase + "/auth/anonymous");
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(http.Requests()[i].url, kBase + "/db/Scores") << "one sign-in for the run";
+        EXPECT_EQ(Header(http.Requests()[i], "Authorization"), "Bearer t0ken");
+    }
+    EXPECT_EQ(db.Uid(), "-Kuid1");
+    EXPECT_TRUE(Log::Contains("cannot read the sign-in"));
+    EXPECT_FALSE(Log::Contains("t0ken")) << "the token is never logged";
+    EXPECT_TRUE(std::filesystem::is_directory(file)) << "left as it is";
+}
+
+TEST(ServerDatabaseIdentity, AnotherUsersIdentityFileIsNotReplaced) {
+    TempDir dir;
+    const std::string file = dir.File("identity.json");
+    ASSERT_TRUE(Files::WriteAtomic(file, R"({"uid":"-Kold","token":"old","social":"soc"})"));
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    if (::access(file.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
+    Net::ScriptedClient http;
+    SecretFile secrets(file);
+    ServerDatabase db(http, kBase, secrets);
+    db.Push("Scores", json{{"s", 5}}, [](const DbResult&) {});
+    http.Queue(Answer(200, R"({"uid":"-Kuid1","token":"t0ken"})"));
+    http.Poll();
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(json::parse(Files::ReadAll(file).value_or("{}")),
+              json::parse(R"({"uid":"-Kold","token":"old","social":"soc"})"));
 }
 
 TEST_F(ServerDatabaseTest, AnswersBecomeResultsAndAForgottenIdentityIsMadeAgain) {
