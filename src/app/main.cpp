@@ -256,6 +256,14 @@ int main(int argc, char** argv) {
         }
         return Replay::PlayHeadless(cl->replay, std::cout, std::cerr, renderer.get(), cl->screenshot);
     }
+    // One window per data folder: a second one (a double click) would write its own view of the
+    // settings over the first one's. Headless runs are tools, each given a folder of its own.
+    Files::FolderLock folderLock;
+    if (!cl->headless && !folderLock.Take(dataDir, &error)) {
+        std::cerr << "tumbloo: " << error << "\n";
+        LogWarning("not started: " + error);
+        return 1;
+    }
     KorvanePlay::Bridge::BridgeController::debugKeys() = cl->debugKeys;
     LocalServices::Options lo;
     lo.dataDir = dataDir;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "platform/log.h"
 
 namespace Files {
 
@@ -64,6 +67,36 @@ std::string DefaultDataDir() {
     std::string home = HomeDir();
     if (!home.empty()) return Join(home, ".local/share/tumbloo");
     return "tumbloo-data";
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FolderLock::Take(const std::string& dir, std::string* error) {
+    const std::string path = Join(dir, "tumbloo.lock");
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        LogWarning("cannot open " + path + " (" + std::strerror(errno) +
+                   "): a second copy of the game would not be noticed");
+        return true;
+    }
+    // flock, not fcntl: its lock belongs to this open file, so closing another descriptor of the
+    // same file elsewhere in the process cannot let it go.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            if (error) *error = "another copy of the game is playing from " + dir;
+            return false;
+        }
+        LogWarning("cannot lock " + path + " (" + std::strerror(err) +
+                   "): a second copy of the game would not be noticed");
+        return true;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    return true;
 }
 
 bool EnsureDir(const std::string& dir, std::string* error) {

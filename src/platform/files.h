@@ -18,6 +18,23 @@ bool WriteAtomic(const std::string& path, const std::string& contents, std::stri
 std::optional<std::string> ReadAll(const std::string& path);
 bool Exists(const std::string& path);
 std::string Join(const std::string& dir, const std::string& name);
+
+// Held by the game playing from a data folder: a second copy started on the same folder would
+// keep its own view of the settings and write it over the first one's (diamonds earned in one
+// lost to the other). Let go when the process ends, however it ends.
+class FolderLock {
+  public:
+    FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock();
+    // False, with the reason, only when another process holds the folder. A folder where locks
+    // cannot be taken at all is played from unguarded, with a warning: refusing would be worse.
+    bool Take(const std::string& dir, std::string* error);
+
+  private:
+    int fd_ = -1;
+};
 }  // namespace Files
 
 // The folders of the running game (set by the runtime).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -173,6 +174,34 @@ TEST_F(FilesTest, FailedWriteInReadOnlyFolderKeepsTheOldFile) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(Files::ReadAll(P("ro/save.json")), "old");
     EXPECT_TRUE(Leftovers(P("ro"), {"save.json"}).empty());
+}
+
+// The game's second copy runs in another process: the lock must keep it out, and let it in once
+// the first one has gone (however it went: the lock goes with the process).
+TEST_F(FilesTest, AFolderLockKeepsOutASecondProcessUntilTheFirstLetsGo) {
+    ASSERT_TRUE(Files::EnsureDir(P("data")));
+    auto otherProcessTakes = [&] {
+        pid_t pid = fork();
+        if (pid == 0) {
+            Files::FolderLock other;
+            std::string error;
+            const bool took = other.Take(P("data"), &error);
+            _exit(took ? 0 : error.find("another copy") != std::string::npos ? 3 : 4);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    {
+        Files::FolderLock lock;
+        std::string error;
+        ASSERT_TRUE(lock.Take(P("data"), &error)) << error;
+        EXPECT_EQ(otherProcessTakes(), 3) << "held: the other process is told why";
+        // The lock file opened and closed again in this process (a reader) does not let it go.
+        ASSERT_TRUE(Files::ReadAll(P("data/tumbloo.lock")));
+        EXPECT_EQ(otherProcessTakes(), 3);
+    }
+    EXPECT_EQ(otherProcessTakes(), 0) << "let go with its holder";
 }
 
 class LogTest : public FilesTest {
