@@ -26,10 +26,7 @@ void DataControll::Start() {
 
 void DataControll::OnApplicationPause(bool pause) {
     // Going to the background may be the last chance a phone gives: the file is on disk before we go on.
-    if (pause) {
-        FlushBoard();
-        WaitForBoardFile();
-    }
+    if (pause) SaveBoardNow();
 }
 
 void DataControll::OnDestroy() {
@@ -39,6 +36,11 @@ void DataControll::OnDestroy() {
 
 void DataControll::WaitForBoardFile() {
     if (writer_) writer_->Wait();
+}
+
+void DataControll::SaveBoardNow() {
+    FlushBoard();
+    WaitForBoardFile();
 }
 
 void DataControll::SaveData() {

@@ -47,6 +47,9 @@ class DataControll : public Component {
     void FlushBoard();
     // Waits until the board file on disk holds every board handed over so far.
     void WaitForBoardFile();
+    // Both: the board as it stands is on disk when this returns (before a payment the change is
+    // worth, or going to the background).
+    void SaveBoardNow();
     long long boardWrites() const { return boardWrites_; }
     // Which of those boards (1 for the first) the file holds now; 0 when none of them yet.
     long long boardOnDisk() const { return writer_ ? writer_->onDisk() : 0; }

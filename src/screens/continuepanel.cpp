@@ -61,10 +61,7 @@ void ContinuePanel::ContinueForDiamonds() {
     Gamecontroll::instance->TakeContinue();
     // The cleared board is on disk before the price is taken: a kill in between may give the
     // continue away, never take the diamonds and bring the full board back.
-    if (DataControll* data = DataControll::instance.get()) {
-        data->FlushBoard();
-        data->WaitForBoardFile();
-    }
+    if (DataControll* data = DataControll::instance.get()) data->SaveBoardNow();
     if (DiamonManager::instance) DiamonManager::instance->DiamonAdd(static_cast<float>(-price));
 }
 

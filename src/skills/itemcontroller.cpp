@@ -216,10 +216,7 @@ void Itemcontroller::UsePaid(const PaidSkill& s, const Plan& plan) {
     Apply(plan);
     // The board without the doomed balls is on disk before the use is spent: a kill in between
     // may give a removal away, never take diamonds for balls that come back.
-    if (DataControll* data = DataControll::instance.get()) {
-        data->FlushBoard();
-        data->WaitForBoardFile();
-    }
+    if (DataControll* data = DataControll::instance.get()) data->SaveBoardNow();
     if (plan.charged) Pay(s);
     TextFlag(s.usedKey, true);
     CheckItem();

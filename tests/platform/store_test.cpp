@@ -352,14 +352,19 @@ TEST_F(StoreTest, FailedDeleteAllIsRetried) {
 
 }  // namespace
 
-// A full disk: the same store code, with every write refused as the disk refuses it.
-class FullDisk {
+// A test hook of the store turned on for as long as the object stands.
+template <void (*Turn)(bool)>
+class Switched {
   public:
-    FullDisk() { SettingsFaults::FailWrites(true); }
-    ~FullDisk() { SettingsFaults::FailWrites(false); }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
+    Switched() { Turn(true); }
+    ~Switched() { Turn(false); }
+    Switched(const Switched&) = delete;
+    Switched& operator=(const Switched&) = delete;
 };
+// A full disk: the same store code, with every write refused as the disk refuses it.
+using FullDisk = Switched<SettingsFaults::FailWrites>;
+// Failed writes are tried again with the very next write instead of seconds later.
+using RetryingAtOnce = Switched<SettingsFaults::RetryAtOnce>;
 
 TEST_F(StoreTest, AFullDiskLosesNothingStoredAndSavesOnceThereIsRoom) {
     {
@@ -437,9 +442,8 @@ TEST_F(StoreTest, AFileUnreadableAtTheStartKeepsItsValuesWhenItCanBeReadAgain) {
         fs::remove(path_);
         fs::rename(away, path_);
         if (c.byAWrite) {
-            SettingsFaults::RetryAtOnce(true);
+            const RetryingAtOnce atOnce;
             store->SetFloat("diamon", 4.0f);  // 3 + 1, still without the file's 500
-            SettingsFaults::RetryAtOnce(false);
         } else {
             EXPECT_TRUE(store->Retry());
         }
@@ -457,10 +461,7 @@ TEST_F(StoreTest, AFileUnreadableAtTheStartKeepsItsValuesWhenItCanBeReadAgain) {
 }
 
 TEST_F(StoreTest, TheWriteThatFindsTheDiskWritableAgainIsKept) {
-    struct RetryAtOnce {
-        RetryAtOnce() { SettingsFaults::RetryAtOnce(true); }
-        ~RetryAtOnce() { SettingsFaults::RetryAtOnce(false); }
-    } atOnce;
+    const RetryingAtOnce atOnce;
     struct Case {
         const char* name;
         std::function<void(SettingsStore&)> write;
