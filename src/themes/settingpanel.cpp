@@ -156,7 +156,9 @@ void SettingPanel::Update() {
 void SettingPanel::OnSetting(bool value) {
     if (Gamecontroll::instance && Gamecontroll::instance->DrawActive) return;
     AudioControll::PlayEffect(&AudioControll::Draw);
-    if (value) {
+    // An open while the close still runs is dropped; it must not leave the panel counted as
+    // showing, or every deal is refused and Escape does nothing until the pause control is pressed.
+    if (value && !RT().routines.IsRunning(OffSettingCo)) {
         OnSettingCo = RT().routines.Start(this, OpenRoutine(value));
         _Onsetting = true;
     }

@@ -263,6 +263,50 @@ TEST_F(Settings, RequestsThatOverlapARunningRoutineAreDropped) {
     EXPECT_FALSE(P()._active) << "an open during the closing is dropped";
 }
 
+// An open dropped while the panel is still sliding away leaves no trace: deals go through and the
+// next request opens the panel.
+TEST_F(Settings, AnOpenDroppedWhileClosingLeavesTheGamePlayable) {
+    auto escape = [this] {
+        rt().Queue({InputEvent::Type::Key, {}, Key::Escape});
+        Wait(1.0 / 60);
+    };
+    auto balls = [this] {
+        size_t n = 0;
+        for (const auto& col : Columns())
+            n += col.size();
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+    } cases[] = {
+        {"Escape", escape},
+        {"going to the background",
+         [this] {
+             rt().SendPause(true);
+             rt().SendPause(false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start({{"soundvalue", "true"}});
+        Open();
+        Tap("setting-close");
+        Wait(0.2);
+        c.ask();
+        Wait(1.0);
+        ASSERT_FALSE(P()._active);
+        EXPECT_FALSE(P()._Onsetting);
+        const size_t before = balls();
+        Tap("deal");
+        Wait(4.0);
+        EXPECT_GT(balls(), before) << "the deal goes through";
+        escape();
+        Wait(0.6);
+        EXPECT_TRUE(P()._active) << "Escape opens the panel";
+    }
+}
+
 TEST_F(Settings, OpenRequestsDuringADealAreIgnoredNotKept) {
     struct Case {
         const char* what;
