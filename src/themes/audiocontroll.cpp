@@ -51,6 +51,14 @@ void AudioControll::ChangeMusicContinue() {
     if (MusicOn() && AudioBG::instance && AudioBG::instance->Music) AudioBG::instance->Music->Play();
 }
 
+void AudioControll::SirenFollowsSwitch() {
+    if (!Sos) return;
+    if (!SoundOn())
+        Sos->Stop();
+    else if (BoardEvents::Get().countdownShown.Any() && !Sos->IsPlaying())
+        Sos->Play();
+}
+
 AudioSource* AudioControll::*AudioControll::ClipOf(BoardSound s) {
     switch (s) {
         case BoardSound::Hop:

@@ -47,6 +47,9 @@ class AudioControll : public Component {
 
     bool SoundOn() const { return soundvalue() == True; }
     bool MusicOn() const { return musicvalue() == True; }
+    // The countdown's siren loops until the countdown ends, so it follows the sound switch at once:
+    // quiet when sound goes off, back when it comes on while the countdown shows.
+    void SirenFollowsSwitch();
     // Plays `clip` when sound is on (every effect of the game goes through here).
     static void PlayEffect(AudioSource* AudioControll::*clip);
     // The clip that plays a sound the board asks for.

@@ -98,11 +98,13 @@ void SettingPanel::OnOffSound() {
     if (a->soundvalue() == a->True) {
         a->soundvalue(a->False);
         Show(SoundBTN, false);
+        a->SirenFollowsSwitch();
     } else if (a->soundvalue() == a->False) {
         // The click is heard although sound was off a moment ago.
         if (a->Draw) a->Draw->Play();
         a->soundvalue(a->True);
         Show(SoundBTN, true);
+        a->SirenFollowsSwitch();
     }
 }
 

@@ -116,6 +116,34 @@ TEST_F(Settings, SwitchesStorePlayAndShowByWhatIsStored) {
     }
 }
 
+// The lose countdown runs on under the panel, and its siren loops until it ends: the sound switch
+// silences it, and brings it back, at once; with no countdown the switch starts no siren.
+TEST_F(Settings, TheSoundSwitchTakesTheCountdownsSirenWithIt) {
+    Start({{"soundvalue", "true"}});
+    ClearBoard();
+    AudioSource* siren = AudioControll::instance->Sos;
+    Open();
+    Tap("setting-sound");
+    Tap("setting-sound");
+    EXPECT_FALSE(siren->IsPlaying()) << "no countdown, no siren";
+    Tap("setting-close");
+    Wait(0.6);
+    for (int v = 9; v >= 3; --v) {  // a full column of seven
+        PlaceBall(0, v);
+        Wait(0.6);
+    }
+    G().StartCheckLost();
+    Wait(1.5);
+    ASSERT_TRUE(siren->IsPlaying());
+    Open();
+    Tap("setting-sound");
+    EXPECT_FALSE(siren->IsPlaying()) << "switched off";
+    Wait(1.0);
+    EXPECT_FALSE(siren->IsPlaying());
+    Tap("setting-sound");
+    EXPECT_TRUE(siren->IsPlaying()) << "switched on while the countdown still shows";
+}
+
 TEST_F(Settings, VibrationAndReduceMotionStartOffAndToggleTheirStoredText) {
     struct Case {
         const char* control;
