@@ -136,6 +136,14 @@ bool Convert(const Declared& d, CommandLine& cl, std::string* error) {
         return fail("--replay cannot be combined with --script or --autoplay");
     if (cl.autoplay && !cl.script.empty()) return fail("--autoplay and --script cannot be combined");
     if (!cl.script.empty() && !cl.headless) return fail("--script needs --headless");
+    // Runs that end before the script is played or the picture is taken would exit 0 without them.
+    if (cl.exitAfterFirstFrame &&
+        (!cl.script.empty() || !cl.screenshot.empty() || cl.autoplay || !cl.replay.empty()))
+        return fail(
+            "--exit-after-first-frame cannot be combined with --script, --screenshot, --autoplay or "
+            "--replay");
+    if (cl.headless && cl.autoplay && !cl.screenshot.empty())
+        return fail("--screenshot cannot be combined with --headless --autoplay");
     return true;
 }
 }  // namespace

@@ -43,6 +43,13 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithAReason) {
         {{"--window", "12x"}, "--window needs WIDTHxHEIGHT"},
         {{"--script", "s.txt"}, "--script needs --headless"},
         {{"--data-dir"}, "--data-dir needs a value"},
+        // Runs that would end before the picture is taken or the script is played.
+        {{"--headless", "--autoplay", "2", "--screenshot", "a.png"}, "--screenshot cannot be combined"},
+        {{"--exit-after-first-frame", "--screenshot", "a.png"},
+         "--exit-after-first-frame cannot be combined"},
+        {{"--headless", "--exit-after-first-frame", "--script", "s.txt"},
+         "--exit-after-first-frame cannot be combined"},
+        {{"--exit-after-first-frame", "--autoplay", "1"}, "--exit-after-first-frame cannot be combined"},
     };
     for (const auto& c : cases) {
         std::string error;
