@@ -194,9 +194,9 @@ int RunWindow(const CommandLine& cl, SteadyClock::time_point started, LocalServi
         }
         if (!cl.screenshot.empty() && rt.time.time >= shotAt) {
             std::string e;
-            if (!window.renderer()->SavePng(rt.BuildFrame(), cl.screenshot, &e))
-                std::cerr << "tumbloo: screenshot failed: " << e << "\n";
-            return 0;
+            if (window.renderer()->SavePng(rt.BuildFrame(), cl.screenshot, &e)) return 0;
+            std::cerr << "tumbloo: screenshot failed: " << e << "\n";
+            return 1;
         }
     }
     return 0;

@@ -174,6 +174,25 @@ TEST(ExecutableTest, HeadlessScreenshotWritesAPng) {
     EXPECT_EQ(std::string(magic.data() + 1, 3), "PNG");
 }
 
+TEST(ExecutableTest, AScreenshotThatCannotBeWrittenFailsTheRunInBothModes) {
+    TempDir dir;
+    const std::string shot = dir.File("no-such-folder/shot.png");
+    WriteFile(dir.File("s.txt"), "wait 0.1\n");
+    ExeResult headless =
+        Exe({"--headless", "--data-dir", dir.File("h"), "--script", dir.File("s.txt"), "--screenshot", shot},
+            dir);
+    EXPECT_EQ(headless.code, 1);
+    EXPECT_NE(headless.err.find("screenshot failed"), std::string::npos) << headless.err;
+    // The window takes its picture after 3 s of play (SDL's dummy driver: no display needed).
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ExeResult window = Exe({"--data-dir", dir.File("w"), "--ads", "off", "--screenshot", shot}, dir);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(window.code, 1);
+    EXPECT_NE(window.err.find("screenshot failed"), std::string::npos) << window.err;
+}
+
 // ---- shell pieces ----
 
 TEST_F(GameFixture, LoaderFillsItsBarAndBringsInThePlayScreen) {
