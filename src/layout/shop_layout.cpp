@@ -172,13 +172,13 @@ SpriteRef ChoiceMark(Vec2 size) {
     });
 }
 
-Object& ShopButton(const std::string& name, Object& parent, Vec2 pos) {
+Object& ShopButton(const std::string& name, Object& parent, Vec2 pos, ShopPanel::Opener from) {
     using namespace Layout;
     Object& b = Node(name, &parent, pos, kHudButtonSize);
     AddImage(b, HudButtonBack(), true);
     AddImage(Node(name + "-icon", &b, {0, 0}, kShopIconSize), Icon(kShopIcon));
-    AddButton(b, [] {
-        if (ShopPanel::instance) ShopPanel::instance->OpenShop();
+    AddButton(b, [from] {
+        if (ShopPanel::instance) ShopPanel::instance->OpenShop(from);
     });
     b.AddComponent<CanvasGroup>();
     b.AddComponent<ButtonLook>().button = b.GetComponent<Button>();

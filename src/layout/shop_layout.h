@@ -9,6 +9,7 @@
 #include "layout/art.h"
 #include "platform/runtime.h"
 #include "themes/itemshop.h"
+#include "themes/shoppanel.h"
 
 namespace ShopLayout {
 
@@ -43,7 +44,8 @@ SpriteRef CurrentBadge();                        // `_unEqid`: the current style
 SpriteRef ChoiceMark(Vec2 size);                 // the chooser's frame around the current style
 
 // A round button with the cart that opens the shop; panels that cover the hud put one on their card.
-Object& ShopButton(const std::string& name, Object& parent, Vec2 pos);
+// Closing the shop goes back to `from`.
+Object& ShopButton(const std::string& name, Object& parent, Vec2 pos, ShopPanel::Opener from);
 // The cart on the shop buttons, at the size they draw it.
 inline constexpr const char* kShopIcon = "1f6d2";
 inline constexpr Vec2 kShopIconSize{70, 70};

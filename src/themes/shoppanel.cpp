@@ -214,6 +214,12 @@ void ShopPanel::OpenShop() {
     }
 }
 
+void ShopPanel::OpenShop(Opener from) {
+    ShopInPause = from == Opener::PauseMenu;
+    ShopInGameOver = from == Opener::GameOver;
+    OpenShop();
+}
+
 void ShopPanel::CloseShop() {
     SetCheckAds(true);
     Ref<ShopPanel> self(this);

@@ -80,6 +80,10 @@ class ShopPanel : public Component {
     void Update() override;
 
     void OpenShop();
+    // Which control opened the shop decides where closing it goes back to; a mark the pause menu or
+    // the game-over panel left when it last showed must not send the player there from elsewhere.
+    enum class Opener { Game, PauseMenu, GameOver };
+    void OpenShop(Opener from);
     // Closes after an interstitial advertisement (all of the closing happens when it has closed).
     void CloseShop();
     void OpenThemmeTable();

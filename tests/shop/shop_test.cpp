@@ -53,6 +53,57 @@ TEST_F(ShopFixture, FromThePauseMenuItClosesItAndOpensItAgainOnClosing) {
     EXPECT_TRUE(Shown("setting"));
 }
 
+// The pause menu leaves its mark on the shop when it opens; a shop opened later from elsewhere
+// (the hud, or the game-over panel after a pause menu over it) goes back where it was opened from.
+struct OpenedFrom {
+    const char* name;
+    bool gameOver;
+    const char* open;
+};
+class ShopOpenedLater : public ShopFixture, public ::testing::WithParamInterface<OpenedFrom> {};
+
+TEST_P(ShopOpenedLater, AfterThePauseMenuWasClosedGoesBackWhereItWasOpened) {
+    const OpenedFrom c = GetParam();
+    Begin();
+    if (c.gameOver) {
+        Gamecontroll::instance->GameOverFull();
+        Wait(1.0);
+        // Going to the background opens the pause menu over the game-over panel.
+        rt().Queue({InputEvent::Type::Pause, {}});
+        Wait(0.1);
+        rt().Queue({InputEvent::Type::Resume, {}});
+    } else {
+        Tap("settings");
+    }
+    Wait(1.0);
+    ASSERT_TRUE(Shown("setting"));
+    Tap("setting-close");
+    Wait(1.5);
+    ASSERT_FALSE(Shown("setting"));
+    Object* card = rt().scene.Find("gameover-card");
+
+    Tap(c.open);
+    Wait(1.0);
+    ASSERT_TRUE(Shown("shop"));
+    EXPECT_FALSE(Shown("setting"));
+    if (c.gameOver) {
+        EXPECT_LT(card->localScale().x, 0.5f) << "the game-over card makes way";
+    }
+    Tap("shop-close");
+    Wait(1.5);
+    EXPECT_FALSE(Shown("shop"));
+    EXPECT_FALSE(Shown("setting")) << "the pause menu was not where the shop was opened";
+    EXPECT_EQ(Shown("gameover"), c.gameOver);
+    if (c.gameOver) {
+        EXPECT_FLOAT_EQ(card->localScale().x, 1);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Shop, ShopOpenedLater,
+                         ::testing::Values(OpenedFrom{"TheHudButton", false, "shop-open"},
+                                           OpenedFrom{"TheDiamondCounter", false, "diamonds-button"},
+                                           OpenedFrom{"TheGameOverPanel", true, "gameover-shop"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ShopFixture, WhileItIsOpenGoingToTheBackgroundOpensNoPauseMenu) {
     Begin();
     for (bool shopOpen : {true, false}) {

@@ -63,7 +63,7 @@ void BuildGameOver(PlayScreen& s) {
     TextButton("gameover-rate", card, {160, -490}, {280, 100}, "RATE", 44, kGrey, [] {
         if (Panel()) Panel()->Rate();
     });
-    ShopLayout::ShopButton("gameover-shop", card, {-375, 505});
+    ShopLayout::ShopButton("gameover-shop", card, {-375, 505}, ShopPanel::Opener::GameOver);
     m.root->SetActive(false);
 
     Object* root = m.root;

@@ -100,7 +100,7 @@ void BuildSettings(PlayScreen& s) {
     // Wide and low enough for the chooser's five square buttons side by side (each the place's
     // height less 20, 16 apart): the strip fits whole and never needs to scroll.
     Node("style-chooser", &card, {0, -272}, kChooserSize);
-    ShopLayout::ShopButton("setting-shop", card, {-370, 640});
+    ShopLayout::ShopButton("setting-shop", card, {-370, 640}, ShopPanel::Opener::PauseMenu);
     TextButton("setting-leaderboard", card, {-205, -430}, {390, 120}, "LEADERBOARD", 50, Color::Hex(0x5f6cff),
                [] {
                    if (!SettingPanel::instance) return;

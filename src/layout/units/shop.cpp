@@ -291,13 +291,13 @@ void BuildShop(PlayScreen& s) {
     shop.DiamonContent = &DiamondTable(view, shop);
     shop.OpenThemmeTable();
 
-    Object& button = ShopLayout::ShopButton("shop-open", *s.hud, {-205, 690});
+    Object& button = ShopLayout::ShopButton("shop-open", *s.hud, {-205, 690}, ShopPanel::Opener::Game);
     // The diamond counter opens the shop too, and the shop button is off whenever the counter is
     // (during the lose countdown; at game over the panel's own shop button is there).
     if (Object* counter = s.hud->FindChild("diamonds-button"))
         if (auto* b = counter->GetComponent<Button>()) {
             b->AddListener([] {
-                if (ShopPanel* p = Shop()) p->OpenShop();
+                if (ShopPanel* p = Shop()) p->OpenShop(ShopPanel::Opener::Game);
             });
             button.AddComponent<ShopLayout::FollowButton>().leader = b;
         }
