@@ -47,7 +47,7 @@ void ReadString(const json& j, const std::string& key, std::string& field) {
     field = it->get<std::string>();
 }
 
-// Only values that can be meant: a negative gap, or a threshold below 1, is left out.
+// Only values that can be meant: a negative gap, or a threshold below 4, is left out.
 std::optional<int> AtLeast(std::optional<int> v, int lowest, const std::string& key) {
     if (v && *v < lowest) {
         Skip(key, "is below " + std::to_string(lowest));
@@ -83,7 +83,9 @@ std::optional<FileData> FileData::Parse(const std::string& text, std::string* er
     ReadInt(j, "endgameShowVideo", d.endgameShowVideo);
     ReadString(j, "androidApp", d.androidApp);
     ReadString(j, "iosApp", d.iosApp);
-    d.levelconditional = AtLeast(Int(j, "levelconditional"), 1, "levelconditional");
+    // Retiring the numbers below MaxBallID - threshold + 1 leaves the pool the numbers up to
+    // MaxBallID - 3: a threshold below 4 would leave it empty, and every deal would be of 1s.
+    d.levelconditional = AtLeast(Int(j, "levelconditional"), 4, "levelconditional");
     if (auto it = j.find("countries"); it != j.end() && !it->is_null()) {
         if (!it->is_array()) {
             Skip("countries", "is not a list");

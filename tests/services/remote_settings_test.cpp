@@ -42,6 +42,8 @@ TEST_F(RemoteSettings, TheRemoteThresholdDecidesTheDealsRetirement) {
         {R"({"levelconditional": 25, "timeIntersitialDefault": 60, "firstTime": 0})", "remote", 25, 1},
         // No document: the game controller's 17 holds, and 20 - 17 numbers retire.
         {"", nullptr, 17, 3},
+        // 3 would retire every number the pool holds, and each deal would be of 1s: 17 holds.
+        {R"({"levelconditional": 3, "timeIntersitialDefault": 60})", "remote", 17, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);

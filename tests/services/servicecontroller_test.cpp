@@ -33,7 +33,7 @@ TEST(FileDataTest, EveryKeyIsOptionalAndUnusableValuesAreLeftOut) {
         {"[1, 2]", false, true, {}, {}, 0},
         {"{}", true, false, {}, {}, 0},
         {R"({"timeIntersitialDefault": 90, "levelconditional": 25, "firstTime": 1})", true, false, 90, 25, 1},
-        {R"({"timeIntersitialDefault": 0, "levelconditional": 1})", true, false, 0, 1, 0},
+        {R"({"timeIntersitialDefault": 0, "levelconditional": 4})", true, false, 0, 4, 0},
         {R"({"timeIntersitialDefault": 45.0, "unknown": {"deep": [1]}})", true, false, 45, {}, 0},
         // Wrong types and values no one can mean keep the value in force.
         {R"({"timeIntersitialDefault": "90", "levelconditional": "25", "firstTime": true})",
@@ -43,6 +43,7 @@ TEST(FileDataTest, EveryKeyIsOptionalAndUnusableValuesAreLeftOut) {
          {},
          0},
         {R"({"timeIntersitialDefault": -5, "levelconditional": 0})", true, false, {}, {}, 0},
+        {R"({"levelconditional": 3})", true, false, {}, {}, 0},  // would retire the whole pool
         {R"({"timeIntersitialDefault": 12.5, "levelconditional": 1e12})", true, false, {}, {}, 0},
         {R"({"timeIntersitialDefault": null, "levelconditional": null})", true, false, {}, {}, 0},
     };
