@@ -182,6 +182,8 @@ Object& ShopButton(const std::string& name, Object& parent, Vec2 pos, ShopPanel:
     });
     b.AddComponent<CanvasGroup>();
     b.AddComponent<ButtonLook>().button = b.GetComponent<Button>();
+    // The hud's button follows the diamond counter instead.
+    if (from == ShopPanel::Opener::PauseMenu) b.AddComponent<ShopGate>().from = from;
     return b;
 }
 
@@ -267,6 +269,10 @@ void ButtonLook::Update() {
 void FollowButton::Update() {
     auto* own = gameObject().GetComponent<Button>();
     if (Button* l = leader.get(); own && l) own->interactable = l->interactable;
+}
+
+void ShopGate::Update() {
+    if (auto* own = gameObject().GetComponent<Button>()) own->interactable = ShopPanel::OpensFrom(from);
 }
 
 void CarouselArm::OnEndDrag(PointerEvent&) {

@@ -87,6 +87,13 @@ class FollowButton : public Component {
     void Update() override;
 };
 
+// A shop button that is off while the shop does not open from where it stands.
+class ShopGate : public Component {
+  public:
+    ShopPanel::Opener from = ShopPanel::Opener::Game;
+    void Update() override;
+};
+
 // A drag of the carousel arms it, so the card it snaps to fires like an arrow's.
 class CarouselArm : public Component {
   public:

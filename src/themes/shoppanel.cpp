@@ -214,7 +214,15 @@ void ShopPanel::OpenShop() {
     }
 }
 
+bool ShopPanel::OpensFrom(Opener from) {
+    if (from != Opener::PauseMenu) return true;
+    const Gamecontroll* g = Gamecontroll::instance.get();
+    const bool offer = g && g->_ContinuePanel && g->_ContinuePanel->activeInHierarchy();
+    return !offer && !BoardEvents::Get().countdownActive.Any();
+}
+
 void ShopPanel::OpenShop(Opener from) {
+    if (!OpensFrom(from)) return;
     ShopInPause = from == Opener::PauseMenu;
     ShopInGameOver = from == Opener::GameOver;
     OpenShop();

@@ -84,6 +84,9 @@ class ShopPanel : public Component {
     // the game-over panel left when it last showed must not send the player there from elsewhere.
     enum class Opener { Game, PauseMenu, GameOver };
     void OpenShop(Opener from);
+    // The lose countdown and the continue offer go on under the pause menu and would run out
+    // unseen under the shop: the pause menu leads to the shop only while neither runs.
+    static bool OpensFrom(Opener from);
     // Closes after an interstitial advertisement (all of the closing happens when it has closed).
     void CloseShop();
     void OpenThemmeTable();

@@ -41,6 +41,17 @@ class ShopFixture : public BoardFixture {
 
     nlohmann::ordered_json ShopState() { return Dump::State()["shop"]; }
     nlohmann::ordered_json ChooserState() { return Dump::State()["chooser"]; }
+    // Opens the pause menu by its button, or by going to the background and back.
+    void OpenPauseMenu(bool background) {
+        if (background) {
+            rt().Queue({InputEvent::Type::Pause, {}});
+            Wait(0.1);
+            rt().Queue({InputEvent::Type::Resume, {}});
+        } else {
+            Tap("settings");
+        }
+        Wait(1.0);
+    }
     void OpenShop() {
         Tap("shop-open");
         Wait(0.5);

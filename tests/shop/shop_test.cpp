@@ -68,14 +68,9 @@ TEST_P(ShopOpenedLater, AfterThePauseMenuWasClosedGoesBackWhereItWasOpened) {
     if (c.gameOver) {
         Gamecontroll::instance->GameOverFull();
         Wait(1.0);
-        // Going to the background opens the pause menu over the game-over panel.
-        rt().Queue({InputEvent::Type::Pause, {}});
-        Wait(0.1);
-        rt().Queue({InputEvent::Type::Resume, {}});
-    } else {
-        Tap("settings");
     }
-    Wait(1.0);
+    // Going to the background opens the pause menu over the game-over panel.
+    OpenPauseMenu(c.gameOver);
     ASSERT_TRUE(Shown("setting"));
     Tap("setting-close");
     Wait(1.5);
@@ -102,6 +97,45 @@ INSTANTIATE_TEST_SUITE_P(Shop, ShopOpenedLater,
                          ::testing::Values(OpenedFrom{"TheHudButton", false, "shop-open"},
                                            OpenedFrom{"TheDiamondCounter", false, "diamonds-button"},
                                            OpenedFrom{"TheGameOverPanel", true, "gameover-shop"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pause menu opens over a running lose countdown (its own button) and over the continue offer
+// (going to the background); neither stops for it, and under the shop both ran out of sight: the
+// offer came and went and a new game started while the player browsed. Their time is not the
+// shop's: the pause menu's shop button is off while they run. A countdown that going to the
+// background paused stands still, so the shop opens over it.
+struct ClockCase {
+    const char* name;
+    double wait;      // after the column filled
+    bool background;  // the pause menu opens by going to the background (else by its button)
+    bool opens;
+};
+class ShopOverTheLoseClock : public ShopFixture, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(ShopOverTheLoseClock, OpensFromThePauseMenuOnlyWhileNothingRunsOutUnderIt) {
+    const ClockCase c = GetParam();
+    Begin();
+    ClearBoard();
+    Stack(0, {1, 2, 3, 4, 5, 6, 7});
+    Gamecontroll::instance->StartCheckLost();
+    Wait(c.wait);
+    OpenPauseMenu(c.background);
+    ASSERT_TRUE(Shown("setting"));
+    const auto board = Columns();
+    EXPECT_EQ(rt().scene.Find("setting-shop")->GetComponent<Button>()->interactable, c.opens);
+    Tap("setting-shop");
+    Wait(1.0);
+    EXPECT_EQ(Shown("shop"), c.opens);
+    EXPECT_EQ(Shown("setting"), !c.opens);
+    if (!c.opens) return;
+    Wait(20);
+    EXPECT_FALSE(Shown("continue")) << "nothing ran out under the shop";
+    EXPECT_EQ(Columns(), board);
+}
+INSTANTIATE_TEST_SUITE_P(Shop, ShopOverTheLoseClock,
+                         ::testing::Values(ClockCase{"ARunningCountdown", 4, false, false},
+                                           ClockCase{"TheContinueOffer", 12, true, false},
+                                           ClockCase{"ACountdownTheBackgroundPaused", 4, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShopFixture, WhileItIsOpenGoingToTheBackgroundOpensNoPauseMenu) {
