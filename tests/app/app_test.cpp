@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -322,4 +323,33 @@ TEST(ExecutableTest, AutoplayPrintsOneLineOfFiguresPerRun) {
     EXPECT_GT(j["ratio"].get<double>(), 1.0) << "faster than real time";
     ExeResult bad = Exe({"--headless", "--autoplay", "0"}, dir);
     EXPECT_EQ(bad.code, 2);
+}
+
+TEST(ExecutableTest, AHeadlessRunWithoutADataFolderLeavesThePlayersGameAlone) {
+    TempDir dir;
+    // The player's own folder (where a window keeps its settings and saved board), with a game
+    // to resume, and a temporary folder of the run's own.
+    const std::string player = dir.File("home-data/tumbloo");
+    std::filesystem::create_directories(dir.File("tmp"));
+    WriteFile(dir.File("s.txt"),
+              "set tut string tut\nset diamon float 500\nset Playagain string true\n"
+              "file Datatumbloo.json {\"balls\":[{\"IDBall\":9,\"IDColum\":0,\"IDrow\":1}]}\nwait 0.5\n");
+    ASSERT_EQ(Exe({"--headless", "--data-dir", player, "--script", dir.File("s.txt")}, dir).code, 0);
+    auto contents = [&] {
+        std::vector<std::string> out;
+        for (const char* name : {"settings.db", SavedBoard::kFileName})
+            out.push_back(Files::ReadAll(player + "/" + name).value_or("(none)"));
+        return out;
+    };
+    const auto before = contents();
+    setenv("XDG_DATA_HOME", dir.File("home-data").c_str(), 1);
+    setenv("TMPDIR", dir.File("tmp").c_str(), 1);
+    ExeResult bot = Exe({"--headless", "--autoplay", "2", "--seed", "4"}, dir);
+    ExeResult script = Exe({"--headless", "--script", dir.File("s.txt")}, dir);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(bot.code, 0) << bot.err;
+    EXPECT_EQ(script.code, 0) << script.err;
+    EXPECT_TRUE(contents() == before) << "the player's saved game and settings are as they were";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp"))) << "the runs' own folders are gone";
 }
