@@ -213,7 +213,7 @@ Object& StyleChooser(Object& place) {
         item.styleKey = sale.styleKey;
         Object* button = &b;
         Button& press = AddButton(b, [&chooser, &item, button] {
-            if (!item._unlocked()) return;
+            if (!item._unlocked() || !ItemShop::CanApplyNow()) return;
             chooser.OnChooseImage(button);
             ItemShop::ApplyTheme(item.styleKey);
         });

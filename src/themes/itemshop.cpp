@@ -1,5 +1,6 @@
 #include "themes/itemshop.h"
 
+#include "board/boardevents.h"
 #include "board/gamecontroll.h"
 #include "player/diamonmanager.h"
 #include "themes/settingpanel.h"
@@ -133,7 +134,13 @@ void ItemShop::Tap() {
     }
 }
 
+bool ItemShop::CanApplyNow() {
+    const Gamecontroll* game = Gamecontroll::instance.get();
+    return !game || !game->lost || BoardEvents::Get().gameLost.Any();
+}
+
 void ItemShop::ApplyTheme(const std::string& styleKey) {
+    if (!CanApplyNow()) return;
     Stylecontroll* style = Stylecontroll::instance.get();
     if (style)
         style->ChangeStyle(styleKey);

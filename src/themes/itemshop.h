@@ -53,10 +53,14 @@ class ItemShop : public Component {
 
     // The theme items on the play screen, in creation order.
     static std::vector<ItemShop*> OnScreen();
-    // Applies a style as a tapped theme does: stores and applies it, closes the settings panel,
-    // lets a paused countdown go on, and reloads the play screen. A game under way keeps its board
-    // (the new screen restores the saved board); after a lost game the values start afresh.
+    // Applies a style as a tapped theme does (when it can now): stores and applies it, closes the
+    // settings panel, and reloads the play screen. A game under way keeps its board (the new screen
+    // restores the saved board); after a lost game the values start afresh.
     static void ApplyTheme(const std::string& styleKey);
+    // The play screen made again loses the lose countdown and the continue offer: while a column
+    // stands full (game over aside) no style is applied, so none restarts the countdown or takes
+    // the once-a-game offer away.
+    static bool CanApplyNow();
     // Sets the equip badges of the unlocked items for the current style.
     static void RefreshBadges();
 

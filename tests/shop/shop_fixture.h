@@ -52,6 +52,16 @@ class ShopFixture : public BoardFixture {
         }
         Wait(1.0);
     }
+    // A game whose first column is full, `wait` seconds after the board check found it, with the
+    // pause menu opened over it (by going to the background, or by its button).
+    void PauseMenuOverAFullColumn(double wait, bool background) {
+        Begin();
+        ClearBoard();
+        Stack(0, {1, 2, 3, 4, 5, 6, 7});
+        Gamecontroll::instance->StartCheckLost();
+        Wait(wait);
+        OpenPauseMenu(background);
+    }
     void OpenShop() {
         Tap("shop-open");
         Wait(0.5);

@@ -114,12 +114,7 @@ class ShopOverTheLoseClock : public ShopFixture, public ::testing::WithParamInte
 
 TEST_P(ShopOverTheLoseClock, OpensFromThePauseMenuOnlyWhileNothingRunsOutUnderIt) {
     const ClockCase c = GetParam();
-    Begin();
-    ClearBoard();
-    Stack(0, {1, 2, 3, 4, 5, 6, 7});
-    Gamecontroll::instance->StartCheckLost();
-    Wait(c.wait);
-    OpenPauseMenu(c.background);
+    PauseMenuOverAFullColumn(c.wait, c.background);
     ASSERT_TRUE(Shown("setting"));
     const auto board = Columns();
     EXPECT_EQ(rt().scene.Find("setting-shop")->GetComponent<Button>()->interactable, c.opens);

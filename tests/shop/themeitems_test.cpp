@@ -193,4 +193,33 @@ INSTANTIATE_TEST_SUITE_P(Shop, ApplyingATheme,
                                            ApplyCase{"FromTheChooser", "settings", "style-ball"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A style applies by making the play screen again, and the lose countdown and the continue offer do
+// not come through that: the offer the pause menu stood over was gone and the game over came ten
+// seconds later; a countdown started again from 10. With a column full a style is not applied.
+struct FullColumnCase {
+    const char* name;
+    double wait;      // after the column filled
+    bool background;  // the pause menu opens by going to the background (else by its button)
+};
+class StyleWithAFullColumn : public ShopFixture, public ::testing::WithParamInterface<FullColumnCase> {};
+
+TEST_P(StyleWithAFullColumn, WaitsAndTheGameGoesOnAsItStood) {
+    const FullColumnCase c = GetParam();
+    PauseMenuOverAFullColumn(c.wait, c.background);
+    ASSERT_TRUE(Dump::State()["panels"]["setting"]);
+    const bool offer = Dump::State()["panels"]["continue"];
+    Ref<Gamecontroll> before(Gamecontroll::instance.get());
+    Tap("style-ball");
+    Wait(2.0);
+    EXPECT_TRUE(before) << "the play screen was not made again";
+    EXPECT_EQ(rt().store().GetString("style"), "meo");
+    EXPECT_EQ(ChooserState()["current"], "meo");
+    EXPECT_EQ(Dump::State()["panels"]["continue"], offer);
+}
+INSTANTIATE_TEST_SUITE_P(Shop, StyleWithAFullColumn,
+                         ::testing::Values(FullColumnCase{"OverTheContinueOffer", 12, true},
+                                           FullColumnCase{"OverARunningCountdown", 4, false},
+                                           FullColumnCase{"OverAPausedCountdown", 4, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
