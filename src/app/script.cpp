@@ -88,7 +88,7 @@ std::string Check(ScriptLine& line, const std::string& raw) {
         if (n != 1) return "screenshot needs one file name";
     } else if (c == "now") {
         if (n != 1 || !ParseNow(a[0], &line.when))
-            return "now needs a date and time like 2027-03-01T09:30:00";
+            return "now needs a date and time like 2027-03-01T09:30:00 (years 1678 to 2261)";
     } else if (c == "net") {
         if (n != 1 || (a[0] != "off" && a[0] != "on")) return "net needs off or on";
     } else if (c == "slide") {

@@ -81,6 +81,11 @@ bool Clock::Parse(const std::string& text, TimePoint* out) {
     tm.tm_wday = -1;
     std::time_t secs = std::mktime(&tm);
     if (secs == static_cast<std::time_t>(-1) && tm.tm_wday == -1) return false;
+    // A time point counts nanoseconds: past April 2262 (or before September 1677) it would wrap.
+    using std::chrono::seconds;
+    constexpr auto kLatest = std::chrono::duration_cast<seconds>(TimePoint::duration::max()).count();
+    constexpr auto kEarliest = std::chrono::duration_cast<seconds>(TimePoint::duration::min()).count();
+    if (secs > kLatest || secs < kEarliest) return false;
     if (out) *out = std::chrono::system_clock::from_time_t(secs);
     return true;
 }

@@ -91,6 +91,7 @@ TEST(ScriptTest, BadLinesNameTheirLineNumber) {
         // The lines for panels and services.
         {"now 2027-02-30T10:00:00\n", 1},
         {"now 2027-03-01 10:00:00\n", 1},
+        {"wait 1\nnow 9999-12-31T23:59:59\n", 2},  // past what the clock can count
         {"net maybe\n", 1},
         {"net\n", 1},
         {"sync 5\n", 1},

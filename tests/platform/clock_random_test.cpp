@@ -122,6 +122,11 @@ TEST_F(ClockTest, ParseRejectsMalformedText) {
         "2024-01-15 24:00:00",
         "2024-01-15 10:60:00",
         "2024-01-15 10:05:60",
+        // Dates a time point cannot hold.
+        "2262-04-13 00:00:00",
+        "9999-12-31 23:59:59",
+        "1677-09-20 00:00:00",
+        "0000-01-01 00:00:00",
     };
     for (const char* text : bad) {
         Clock::TimePoint out = Utc(2000, 1, 1, 0, 0, 0);
@@ -131,6 +136,8 @@ TEST_F(ClockTest, ParseRejectsMalformedText) {
     Clock::TimePoint out;
     EXPECT_TRUE(Clock::Parse("2024-02-29 23:59:59", &out));
     EXPECT_TRUE(Clock::Parse("2000-02-29 00:00:00", &out));
+    ASSERT_TRUE(Clock::Parse("2262-04-10 00:00:00", &out));
+    EXPECT_EQ(FakeClock().Format(out), "2262-04-10 00:00:00") << "the last days a time point holds";
 }
 
 std::vector<uint32_t> Draws(Random& r, int n) {
