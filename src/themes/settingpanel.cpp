@@ -148,6 +148,9 @@ void SettingPanel::Vibrate() const {
 
 void SettingPanel::Update() {
     if (!RT().KeyDown(Key::Escape)) return;
+    // As going to the background: the shop covers the game, and a pause menu would open unseen
+    // under it.
+    if (BoardEvents::Get().shopOpen.Any()) return;
     if (_active) {
         if (Gamecontroll::instance) Gamecontroll::instance->CheckADSview();
     } else if (!_Onsetting) {

@@ -133,18 +133,27 @@ INSTANTIATE_TEST_SUITE_P(Shop, ShopOverTheLoseClock,
                                            ClockCase{"ACountdownTheBackgroundPaused", 4, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShopFixture, WhileItIsOpenGoingToTheBackgroundOpensNoPauseMenu) {
-    Begin();
-    for (bool shopOpen : {true, false}) {
-        if (shopOpen) OpenShop();
-        rt().Queue({InputEvent::Type::Pause, {}});
-        Wait(0.1);
-        rt().Queue({InputEvent::Type::Resume, {}});
-        Wait(1.0);
-        EXPECT_EQ(Shown("setting"), !shopOpen) << shopOpen;
-        if (shopOpen) {
-            Tap("shop-close");
-            Wait(1.0);
+// Escape opened the pause menu under the shop, out of sight: it came up when the shop closed, and a
+// second Escape closed it there, behind an interstitial.
+TEST_F(ShopFixture, WhileItIsOpenNeitherGoingToTheBackgroundNorEscapeOpensThePauseMenu) {
+    for (bool escape : {false, true}) {
+        Begin();
+        for (bool shopOpen : {true, false}) {
+            if (shopOpen) OpenShop();
+            if (escape) {
+                InputEvent e{InputEvent::Type::Key, {}};
+                e.key = Key::Escape;
+                rt().Queue(e);
+                Wait(1.0);
+            } else {
+                OpenPauseMenu(true);
+            }
+            EXPECT_EQ(Shown("setting"), !shopOpen) << shopOpen << escape;
+            if (shopOpen) {
+                Tap("shop-close");
+                Wait(1.0);
+                EXPECT_FALSE(Shown("setting")) << escape;
+            }
         }
     }
 }
