@@ -68,6 +68,7 @@ struct BoardEvents {
     Gate pauseMenuOpen;     // the pause menu is open
     Gate pauseMenuShowing;  // it has been asked to open (a deal waits for it to close)
     Gate leaderboardShown;  // the leaderboard view covers the pause menu
+    Gate itemOfferShown;    // the skill 3 offer holds the countdown until it closes
     Gate shopOpen;
     Gate countdownShown;   // the countdown's clock is on screen
     Gate countdownActive;  // the countdown is up, its clock shown or about to be

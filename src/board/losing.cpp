@@ -122,7 +122,8 @@ void Gamecontroll::Pause(bool returnPause) {
         StopLoseCountdown();
         return;
     }
-    if (DrawActive || !_islostpause || ev.leaderboardShown.Any()) return;
+    // A pause menu closed over the skill 3 offer leaves the countdown to the offer.
+    if (DrawActive || !_islostpause || ev.leaderboardShown.Any() || ev.itemOfferShown.Any()) return;
     ResumeLoseCountdown();
 }
 

@@ -1,12 +1,14 @@
 #include "skills/getitempopup.h"
 
+#include "board/boardevents.h"
 #include "board/gamecontroll.h"
 
 Ref<GetItemPopup> GetItemPopup::instance;
 
 void GetItemPopup::Awake() {
     // The layout builds it hidden; it shows only when opened.
-    ClaimSingleInstance(instance, *this);
+    if (!ClaimSingleInstance(instance, *this)) return;
+    BoardEvents::Get().itemOfferShown.Add(*this, [this] { return Shown(); });
 }
 
 void GetItemPopup::Open() {
@@ -16,10 +18,11 @@ void GetItemPopup::Open() {
 }
 
 void GetItemPopup::Close() {
+    PlayAnimationBackwards("getitempopup");
+    // Gone first: the countdown it holds may go on only once it is not shown.
+    gameObject().SetActive(false);
     if (Gamecontroll::instance) {
         Gamecontroll::instance->Pause(true);
         Gamecontroll::instance->_islostpause = false;
     }
-    PlayAnimationBackwards("getitempopup");
-    gameObject().SetActive(false);
 }

@@ -124,6 +124,48 @@ TEST_F(Skill3Offer, TheOfferHoldsTheCountdownAndClosingResumesIt) {
     EXPECT_FALSE(G()._islostpause);
 }
 
+// Back (Escape) pressed to leave the offer opens the pause menu under it, and pressed again closes
+// that menu: the countdown stays held by the offer, and goes on only when the offer closes.
+TEST_F(Skill3Offer, APauseMenuOpenedAndClosedOverTheOfferLeavesTheCountdownHeld) {
+    struct Case {
+        const char* what;
+        bool background;  // the menu opened by going to the background instead of the first Escape
+    } cases[] = {{"Escape twice", false}, {"the background, then Escape", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBoard();
+        Items().CheckItem3();
+        Lay({{1, 2, 3, 4, 5, 6, 7}});
+        G().StartCheckLost();
+        Wait(2.0);
+        ASSERT_TRUE(Panels()["countdown"].get<bool>());
+        Press(3);
+        Wait(0.5);
+        ASSERT_TRUE(PopupShown());
+        const std::string left = Dump::State()["countdown"];
+        if (c.background) {
+            rt().SendPause(true);
+            rt().SendPause(false);
+        } else {
+            rt().Queue({InputEvent::Type::Key, {}, Key::Escape});
+        }
+        Wait(1.0);
+        ASSERT_TRUE(Panels()["setting"].get<bool>());
+        rt().Queue({InputEvent::Type::Key, {}, Key::Escape});
+        Wait(1.0);
+        ASSERT_FALSE(Panels()["setting"].get<bool>());
+        Wait(3.0);
+        EXPECT_EQ(Dump::State()["countdown"], left) << "the countdown stands while the offer is open";
+        EXPECT_TRUE(PopupShown());
+        Tap("getitem-close");
+        Wait(3.0);
+        EXPECT_NE(Dump::State()["countdown"], left) << "and goes on when it closes";
+        ClearBoard();
+        G().StartCheckLost();
+        Wait(0.5);
+    }
+}
+
 TEST_F(Skill3Offer, AResumedGameCanBeGrantedAgain) {
     SpendAndOpen({{9, 1}}, {{1, 2}});
     Tap("getitem-watch");
