@@ -36,6 +36,8 @@ void Gamecontroll::StartCheckLost() {
     if (lost) return;
     RT().routines.Stop(coCheckLost);
     coCheckLost = {};
+    // A countdown paused meanwhile (the pause menu) has nothing left to resume.
+    _islostpause = false;
     Events().countdownCancelled.Emit();
 }
 

@@ -15,6 +15,7 @@
 #include "board/gamecontroll.h"
 #include "board/poolball.h"
 #include "platform/ads.h"
+#include "screens/lostclock.h"
 #include "support/fixture.h"
 #include "themes/audiocontroll.h"
 #include "themes/settingpanel.h"
@@ -381,6 +382,31 @@ TEST_F(Settings, PausedDuringADealTheGameStandsStillWithoutThePanel) {
     EXPECT_FALSE(G().DrawActive) << "back from the background the deal finishes";
     EXPECT_NE(Columns(), before);
     EXPECT_FALSE(P()._active);
+}
+
+// Balls still move under the pause menu: a column that stops being full there cancels the countdown
+// the menu paused, and RESUME must not bring back its warning and its looping siren.
+TEST_F(Settings, ACountdownCancelledUnderThePauseMenuStaysAwayOnResume) {
+    Start({{"soundvalue", "true"}});
+    ClearBoard();
+    for (int v = 9; v >= 3; --v) {  // a full column of seven
+        PlaceBall(0, v);
+        Wait(0.6);
+    }
+    G().StartCheckLost();
+    Wait(1.5);
+    ASSERT_TRUE(Dump::State()["panels"]["countdown"]);
+    rt().SendPause(true);
+    rt().SendPause(false);
+    Wait(1.0);
+    ASSERT_TRUE(P()._active);
+    ClearBoard();  // what a merge under the menu leaves: no full column
+    G().StartCheckLost();
+    Wait(0.5);
+    Tap("setting-close");
+    Wait(1.0);
+    EXPECT_FALSE(LostClock::instance->gameObject().activeSelf()) << "no warning";
+    EXPECT_FALSE(AudioControll::instance->Sos->IsPlaying()) << "no siren";
 }
 
 // The app can go to the background with any of the game-flow panels up; the pause panel then
