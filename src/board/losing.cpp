@@ -124,8 +124,11 @@ void Gamecontroll::Pause(bool returnPause) {
         StopLoseCountdown();
         return;
     }
-    // A pause menu closed over the skill 3 offer leaves the countdown to the offer.
-    if (DrawActive || !_islostpause || ev.leaderboardShown.Any() || ev.itemOfferShown.Any()) return;
+    // A pause menu closed over a panel that holds the countdown (the skill 3 offer, a
+    // congratulation) leaves it to that panel, whose own close brings it back.
+    if (DrawActive || !_islostpause || ev.leaderboardShown.Any() || ev.itemOfferShown.Any() ||
+        ev.congratulationShown.Any())
+        return;
     ResumeLoseCountdown();
 }
 

@@ -179,6 +179,33 @@ INSTANTIATE_TEST_SUITE_P(Congratulation, CountdownUnder,
                          ::testing::Values(WayOut{"congrat-continue", 7, 8},
                                            WayOut{"congrat-nothanks", 9, 10}, WayOut{"congrat-x3", 9, 10}));
 
+// A congratulation that comes up under the pause menu (a merge still under way when the app went
+// to the background) holds the countdown too: closing the menu leaves it to the panel.
+TEST_F(Congratulation, APauseMenuClosedOverThePanelLeavesTheCountdownHeld) {
+    FillColumn();
+    Wait(2.0);
+    LostClock& clock = *LostClock::instance;
+    rt().SendPause(true);
+    rt().SendPause(false);
+    Wait(1.0);
+    ASSERT_TRUE(DumpOf("panels")["setting"]);
+    const int left = clock.TimePause;
+    Reach(9, 10);
+    Wait(0.6);
+    ASSERT_TRUE(Open());
+    Tap("setting-close");
+    Wait(1.0);
+    ASSERT_FALSE(DumpOf("panels")["setting"]);
+    EXPECT_FALSE(Shown(&clock.gameObject())) << "the countdown stays away under the panel";
+    Wait(12.0);
+    EXPECT_FALSE(Shown(G()._ContinuePanel.get())) << "it does not run out under the panel";
+    Tap("congrat-nothanks");
+    Wait(0.1);
+    EXPECT_FALSE(Open());
+    EXPECT_TRUE(Shown(clock.Clockojb)) << "back, the column is still full";
+    EXPECT_EQ(clock.TimeText->text, std::to_string(left));
+}
+
 TEST_F(Congratulation, ItsContinueClosesThePanelOnlyWhenTheInterstitialHasClosed) {
     rt().store().SetInt("OpenAdsOnAwake", 1);  // the first interstitial of a run may show at once
     sdk.interstitialReady = true;
