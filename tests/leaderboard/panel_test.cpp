@@ -322,11 +322,15 @@ TEST_F(Panel, TheFirstRunsPlayerMeetsTheNameEntryOverTheList) {
 }
 
 // The most characters allowed, of the widest letter, stay in their place: a name in the name
-// entry's field, in the list's row and in the own row (left of the flag and the score), and an
-// account name and a password in the login screen's fields the name entry opens.
+// entry's field, in the list's row and in the own row (left of the flag and the score), a country
+// line in the list's row, and an account name and a password in the login screen's fields the name
+// entry opens.
 TEST_F(Panel, TheMostWideLettersStayInTheirFieldsAndRows) {
     const std::string wide(Leaderboard::kMaxNameLength, 'W');
-    Cache({{"a", wide, "FR-France", "", 900}});
+    // The list takes countries of up to 128 characters; the geolocation's own run to 47
+    // ("GS-South Georgia and the South Sandwich Islands").
+    Cache({{"a", wide, "FR-" + std::string(125, 'W'), "", 900},
+           {"b", "Bob", "GS-South Georgia and the South Sandwich Islands", "", 800}});
     StartGame(3.5);
     auto staysInside = [this](const std::string& what, Object* o) {
         ASSERT_NE(o, nullptr) << what;
@@ -358,6 +362,8 @@ TEST_F(Panel, TheMostWideLettersStayInTheirFieldsAndRows) {
     ASSERT_FALSE(rows->Children().empty());
     staysInside("the list's row", rows->Children().front()->FindChild("name"));
     staysInside("the own row", RT().scene.Find("leaderboard-me")->FindChild("name"));
+    for (Object* row : rows->Children())
+        staysInside(row->name + "'s country", row->FindChild("country"));
 }
 
 TEST_F(Panel, ConfirmingTakesTheSuggestionOrRefusesANameOfBlanks) {

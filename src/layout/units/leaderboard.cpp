@@ -88,6 +88,7 @@ void RowParts(Object& row, LeaderboardRowParts& parts, bool own) {
     parts.Nametext->fitWidth = true;  // wide letters outrun the shrinking by length
     parts.countrytext = &Label("country", &row, {-45, -26}, {400, 36}, "", 28, kCaption);
     parts.countrytext->align = TextAlign::Left;
+    parts.countrytext->fitWidth = true;  // long country names would run under the flag
     parts.countrytext->gameObject().SetActive(!own);
     parts.Flag = &AddImage(Node("flag", &row, {205, 0}, {72, 54}), nullptr);
     parts.Flag->preserveAspect = true;
