@@ -318,7 +318,8 @@ void BridgeLeaderBoard::SendPending() {
     if (!log) return SendTransaction(best);
     sending_ = true;
     Ref<BridgeLeaderBoard> self(this);
-    Services::Current().Db().Verify(*log, [self, best](const DbResult& r) {
+    auto sent = std::make_shared<std::string>(*log);
+    Services::Current().Db().Verify(*log, [self, best, sent](const DbResult& r) {
         if (!self) return;
         BridgeLeaderBoard& me = *self;
         me.sending_ = false;
@@ -327,7 +328,8 @@ void BridgeLeaderBoard::SendPending() {
             LogInfo("leaderboard: " + what + " is not verified now (" + r.error + ")");
             return me.RetryLater(best);
         }
-        DropPendingLog();
+        // A higher best set meanwhile has put its own game's log there: that one still has to go.
+        if (Files::ReadAll(PendingLogPath()) == *sent) DropPendingLog();
         // A refused log is not sent again; the list's rules decide on the score (a server that
         // verifies takes it only up to a game it verified before).
         if (r.ok())

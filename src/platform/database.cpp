@@ -339,7 +339,17 @@ void ScriptedDatabase::Verify(const std::string& log, Done done) {
         r.value = {
             {"score", end.score}, {"level", end.level}, {"MaxBallID", end.maxBallID}, {"verified", true}};
     }
+    if (holdVerify) {
+        heldVerify_.push_back([done = std::move(done), r] { done(r); });
+        return;
+    }
     Later([done = std::move(done), r] { done(r); });
+}
+
+void ScriptedDatabase::ReleaseVerify() {
+    for (auto& answer : heldVerify_)
+        Later(std::move(answer));
+    heldVerify_.clear();
 }
 
 void ScriptedDatabase::SignIn(SignedIn done) {

@@ -115,6 +115,9 @@ class ScriptedDatabase : public Database, public Deferred {
     std::string refuseWrites;
     // Refuses logs with this status (and no score) while not 0.
     int refuseVerify = 0;
+    // While set, Verify's answers wait until ReleaseVerify (a verifier still playing the game).
+    bool holdVerify = false;
+    void ReleaseVerify();
     std::vector<std::string> verified;  // the logs sent to Verify
     std::vector<std::string> calls;     // "GET path", "PUT path", "POST path", "SIGNIN", "VERIFY"
 
@@ -124,6 +127,7 @@ class ScriptedDatabase : public Database, public Deferred {
     bool Refused(const std::string& path, const std::string& ifMatch, DbResult* r) const;
     nlohmann::json root_ = nlohmann::json::object();
     std::map<std::string, long long> versions_;  // by top-level node, as the server counts them
+    std::vector<std::function<void()>> heldVerify_;
     std::string uid_;
     long long pushes_ = 0;
 };

@@ -129,6 +129,34 @@ INSTANTIATE_TEST_SUITE_P(Leaderboard, VerifyWaits,
                                            Waiting{"identity_forgotten", false, 401, 20, 35}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A best kept pending goes out when the gate opens, which may be during the next game; a higher best
+// that game sets while the server still plays the first log keeps its own log.
+TEST_F(VerifyFirst, ABestSetWhileAnEarlierLogIsVerifiedKeepsItsOwnLog) {
+    services_.db.holdVerify = true;
+    LoseAt(40);
+    Settle();
+    ASSERT_EQ(services_.db.verified.size(), 1u);
+    Gamecontroll::instance->Restart();
+    Wait(1);
+    Gamecontroll::instance->Score = 55;
+    Gamecontroll::instance->GameOverFull();
+    Settle();
+    EXPECT_EQ(Stored("LeaderBoardPending"), 55);
+    services_.db.holdVerify = false;
+    services_.db.ReleaseVerify();
+    Settle();
+    EXPECT_EQ(SharedScore(kMe), 40);
+    EXPECT_TRUE(Files::Exists(LogFile())) << "the log of 55 waits with it";
+    Wait(610);
+    ASSERT_EQ(services_.db.verified.size(), 2u) << "55 goes out with its own game's log";
+    std::string error;
+    auto log = ReplayLog::Parse(services_.db.verified[1], &error);
+    ASSERT_TRUE(log) << error;
+    EXPECT_EQ(log->segments.back().end.score, 55);
+    EXPECT_EQ(SharedScore(kMe), 55);
+    EXPECT_FALSE(Has("LeaderBoardPending"));
+}
+
 TEST_F(VerifyFirst, ARefusedLogIsNotSentAgainAndTheListsRulesDecide) {
     services_.db.refuseVerify = 422;
     LoseAt(40);
