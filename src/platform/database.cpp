@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/net/url.h"
 #include "platform/secretfile.h"
+#include "tumbloo_types/jsondepth.h"
 #include "tumbloo_types/replaylog.h"
 
 // ---- the compare-and-set loop ----
@@ -73,17 +74,22 @@ void Database::AddBest(const std::string& path, const Leaderboard::Entry& entry,
 namespace {
 constexpr const char* kUid = "uid";
 constexpr const char* kToken = "token";
+// The server's nodes nest at most 32 deep; writing out a value nested far deeper (as the list goes
+// to the cache) would run out of stack.
+constexpr size_t kMaxAnswerDepth = 64;
 
 DbResult FromResponse(const Net::Response& a) {
     DbResult r;
     r.status = a.status;
     r.error = a.status ? "" : a.error.empty() ? "no answer" : a.error;
     if (auto it = a.headers.find("etag"); it != a.headers.end()) r.etag = it->second;
-    auto body = nlohmann::json::parse(a.body, nullptr, false);
+    const bool deep = Json::NestedDeeperThan(a.body, kMaxAnswerDepth);
+    auto body = deep ? nlohmann::json(nlohmann::json::value_t::discarded)
+                     : nlohmann::json::parse(a.body, nullptr, false);
     if (a.ok()) {
         if (body.is_discarded()) {
             r.status = 0;
-            r.error = "the server's answer is not JSON";
+            r.error = deep ? "the server's answer nests too deeply" : "the server's answer is not JSON";
         } else {
             r.value = body;
         }

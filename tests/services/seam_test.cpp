@@ -247,6 +247,10 @@ TEST_F(ServerDatabaseTest, ABestIsAddedByTheServerAndByTheLoopWhenTheServerHasNo
     secrets.Set("token", "tok");
     const Leaderboard::Entry me{"-Kme", "Ann", "FR-France", "", 40};
     const json list = json::parse(R"([{"ID":"a","s":1}])");
+    // A list with an entry nested a million deep (2 MB, under the answer limit): the store writes the
+    // list out for its cache.
+    const std::string deep =
+        R"({"step":"write","value":[)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "]}";
     struct Case {
         Net::Response answer;
         DbTransaction::Outcome outcome;
@@ -262,6 +266,7 @@ TEST_F(ServerDatabaseTest, ABestIsAddedByTheServerAndByTheLoopWhenTheServerHasNo
         {Answer(200, R"({"step":"maybe"})"), DbTransaction::Outcome::Failed, Leaderboard::Step::Write,
          nullptr},
         {Answer(200, R"([1])"), DbTransaction::Outcome::Failed, Leaderboard::Step::Write, nullptr},
+        {Answer(200, deep), DbTransaction::Outcome::Failed, Leaderboard::Step::Write, nullptr},
         {Answer(403, R"({"error":"above your highest verified score"})"), DbTransaction::Outcome::Failed,
          Leaderboard::Step::Write, nullptr},
         {Answer(503, R"({"error":"storage unavailable"})"), DbTransaction::Outcome::Failed,
@@ -280,12 +285,13 @@ TEST_F(ServerDatabaseTest, ABestIsAddedByTheServerAndByTheLoopWhenTheServerHasNo
         EXPECT_EQ(json::parse(sent.body), json::parse(R"({"ID":"-Kme","n":"Ann","c":"FR-France","s":40})"));
         http.Queue(c.answer);
         http.Poll();
-        ASSERT_TRUE(got) << c.answer.body;
-        EXPECT_EQ(got->first.outcome, c.outcome) << c.answer.body;
-        EXPECT_EQ(got->first.error.empty(), c.outcome != DbTransaction::Outcome::Failed) << c.answer.body;
+        ASSERT_TRUE(got) << c.answer.body.substr(0, 80);
+        EXPECT_EQ(got->first.outcome, c.outcome) << c.answer.body.substr(0, 80);
+        EXPECT_EQ(got->first.error.empty(), c.outcome != DbTransaction::Outcome::Failed)
+            << c.answer.body.substr(0, 80);
         if (c.outcome != DbTransaction::Outcome::Failed) {
-            EXPECT_EQ(got->second, c.step) << c.answer.body;
-            EXPECT_EQ(got->first.value, c.value) << c.answer.body;
+            EXPECT_EQ(got->second, c.step) << c.answer.body.substr(0, 80);
+            EXPECT_EQ(got->first.value, c.value) << c.answer.body.substr(0, 80);
         }
     }
 
