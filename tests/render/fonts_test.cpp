@@ -39,6 +39,18 @@ class AssetsEnv {
     std::optional<std::string> old_;
 };
 
+// A frame on black with one text command.
+DrawList OneText(DrawCommand text, float scale, int screenW, int screenH) {
+    DrawList list;
+    list.view.scale = scale;
+    list.view.screenW = screenW;
+    list.view.screenH = screenH;
+    list.background = Color::Black();
+    text.kind = DrawCommand::Kind::Text;
+    list.commands.push_back(text);
+    return list;
+}
+
 TEST(Fonts, NamesMapToTheFredokaFiles) {
     AssetsEnv env(std::nullopt);
     if (!std::filesystem::exists(Fonts::AssetDir() + "/vendor/fredoka/500Medium/Fredoka_500Medium.ttf")) {
@@ -87,23 +99,14 @@ TEST(Fonts, MissingAssetsFallBackToASystemFontWithAWarning) {
     std::string error;
     auto renderer = SdlRenderer::CreateSoftware(&error);
     ASSERT_TRUE(renderer) << error;
-    DrawList list;
-    list.view.scale = 0.1f;
-    list.view.screenW = 108;
-    list.view.screenH = 192;
-    list.background = Color::Black();
     DrawCommand text;
-    text.kind = DrawCommand::Kind::Text;
-    text.x = 0;
-    text.y = 0;
     text.w = 108;
     text.h = 60;
     text.text = "Fallback";
     text.font = "main";
     text.fontPx = 20;
-    list.commands.push_back(text);
     Pixels px;
-    ASSERT_TRUE(renderer->RenderToPixels(list, &px, &error)) << error;
+    ASSERT_TRUE(renderer->RenderToPixels(OneText(text, 0.1f, 108, 192), &px, &error)) << error;
     int lit = 0;
     for (uint32_t p : px.argb)
         lit += (p & 0xffffff) != 0;
@@ -123,3 +126,42 @@ TEST(Fonts, CacheOpensOncePerSizeAndKeepsToItsCapacity) {
 }
 
 }  // namespace
+
+// Names come in every script. Letters the game's own font has not are drawn from the system's fonts
+// rather than as empty boxes: with boxes, two different words of as many letters look the same.
+TEST(Fonts, LettersOfOtherScriptsAreDrawnNotBoxed) {
+    std::string error;
+    auto renderer = SdlRenderer::CreateSoftware(&error);
+    ASSERT_TRUE(renderer) << error;
+    auto draw = [&](const std::string& word, const char* font, float outlinePx) {
+        DrawCommand text;
+        text.w = 216;
+        text.h = 80;
+        text.text = word;
+        text.font = font;
+        text.fontPx = 32;
+        text.outline = Color::Hex(0xff0000);
+        text.outlinePx = outlinePx;
+        Pixels px;
+        EXPECT_TRUE(renderer->RenderToPixels(OneText(text, 0.2f, 216, 384), &px, &error)) << error;
+        return px.argb;
+    };
+    struct Case {
+        const char *script, *one, *other;
+    } cases[] = {
+        {"Cyrillic", "Дмитрий", "Наталья"},
+        {"Greek", "Σοφία", "Ελένη"},
+        {"Chinese", "山田", "佐藤"},
+        {"Latin and Cyrillic", "Ann Дима", "Ann Лена"},
+    };
+    for (const Case& c : cases)
+        for (auto [font, outlinePx] : {std::pair{"main", 0.0f}, {"bold", 3.0f}}) {
+            SCOPED_TRACE(std::string(c.script) + " in " + font);
+            const auto one = draw(c.one, font, outlinePx);
+            int lit = 0;
+            for (uint32_t p : one)
+                lit += (p & 0xffffff) != 0;
+            EXPECT_GT(lit, 50);
+            EXPECT_NE(one, draw(c.other, font, outlinePx));
+        }
+}

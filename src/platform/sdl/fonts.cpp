@@ -59,6 +59,9 @@ std::string AssetDir() {
 }
 
 std::string PathFor(const std::string& name) {
+    if (name == kFallbackSans) return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (name == kFallbackSansBold) return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (name == kFallbackCjk) return "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
     const bool bold = name == "bold";
     const std::string file = bold ? "vendor/fredoka/700Bold/Fredoka_700Bold.ttf"
                                   : "vendor/fredoka/500Medium/Fredoka_500Medium.ttf";

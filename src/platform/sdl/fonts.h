@@ -10,8 +10,13 @@ struct _TTF_Font;  // SDL_ttf's font; opaque so callers need no SDL headers
 namespace Fonts {
 // TUMBLOO_ASSETS when set, else the folder the build was configured with.
 std::string AssetDir();
-// The TTF file for "main" or "bold" (other names get "main"); a system font when the asset is
-// missing, with one warning per missing file.
+// System fonts for the letters the game's own font does not have (names in other scripts): Latin,
+// Greek, Cyrillic, Arabic and more, and Chinese, Japanese and Korean.
+inline constexpr const char* kFallbackSans = "fallback-sans";
+inline constexpr const char* kFallbackSansBold = "fallback-sans-bold";
+inline constexpr const char* kFallbackCjk = "fallback-cjk";
+// The TTF file for "main" or "bold" (other names get "main", but for the fallbacks above); a system
+// font when the asset is missing, with one warning per missing file.
 std::string PathFor(const std::string& name);
 }  // namespace Fonts
 

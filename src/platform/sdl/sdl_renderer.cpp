@@ -15,6 +15,7 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <unordered_set>
@@ -233,19 +234,182 @@ SDL_Surface* RenderLine(TTF_Font* font, const std::string& text, TextAlign align
     return TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, 0);
 }
 
+// The code points of UTF-8 text, each with the bytes it takes; a byte that is not UTF-8 stands alone.
+std::vector<std::pair<uint32_t, std::string_view>> CodePoints(std::string_view text) {
+    std::vector<std::pair<uint32_t, std::string_view>> out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (i + len > text.size()) len = 1;
+        uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1f : len == 3 ? c & 0x0f : c & 0x07;
+        for (size_t k = 1; k < len; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+        out.emplace_back(cp, text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+// Marks, joiners and selectors that belong with the character before them.
+bool JoinsPrevious(uint32_t cp) {
+    return (cp >= 0x300 && cp <= 0x36f) || (cp >= 0x1ab0 && cp <= 0x1aff) || (cp >= 0x1dc0 && cp <= 0x1dff) ||
+           (cp >= 0x20d0 && cp <= 0x20ff) || (cp >= 0xfe20 && cp <= 0xfe2f) || cp == 0x200c || cp == 0x200d ||
+           (cp >= 0xfe00 && cp <= 0xfe0f) || (cp >= 0xe0100 && cp <= 0xe01ef);
+}
+
+// The fonts that draw a text: its own first, then system fonts for the letters it has not (a name
+// in Cyrillic, Greek or Chinese), opened only when a letter needs them. An outlined text holds two
+// chains, six fonts, open at once: a cache that composes texts keeps at least eight.
+class FontChain {
+  public:
+    FontChain(FontCache& fonts, const std::string& name, int px, int outline)
+        : fonts_(fonts), px_(px), outline_(outline) {
+        names_ = {name, name == "bold" ? Fonts::kFallbackSansBold : Fonts::kFallbackSans,
+                  Fonts::kFallbackCjk};
+        opened_.assign(names_.size(), std::nullopt);
+    }
+    TTF_Font* At(size_t i) {
+        if (!opened_[i]) opened_[i] = fonts_.Get(names_[i], px_, outline_);
+        return *opened_[i];
+    }
+    size_t size() const { return names_.size(); }
+    // The first font that has `cp` (the own font when none has it).
+    size_t For(uint32_t cp) {
+        for (size_t i = 0; i < size(); ++i)
+            if (TTF_Font* f = At(i); f && TTF_GlyphIsProvided32(f, cp)) return i;
+        return 0;
+    }
+
+  private:
+    FontCache& fonts_;
+    int px_, outline_;
+    std::vector<std::string> names_;
+    std::vector<std::optional<TTF_Font*>> opened_;
+};
+
+// One line's pieces, each in the first font of the chain that has its letters.
+std::vector<std::pair<size_t, std::string>> Pieces(FontChain& chain, std::string_view line) {
+    std::vector<std::pair<size_t, std::string>> pieces;
+    for (const auto& [cp, bytes] : CodePoints(line)) {
+        size_t font = pieces.empty() ? chain.For(cp) : pieces.back().first;
+        // A space or a mark goes on in the font before it, when that one has it.
+        const bool carries =
+            !pieces.empty() &&
+            (JoinsPrevious(cp) || (cp == ' ' && chain.At(font) && TTF_GlyphIsProvided32(chain.At(font), cp)));
+        if (!carries) font = chain.For(cp);
+        if (pieces.empty() || pieces.back().first != font) pieces.emplace_back(font, "");
+        pieces.back().second += bytes;
+    }
+    return pieces;
+}
+
+// The text in white as RenderLine draws it, but with letters the own font has not taken from the
+// chain's other fonts, the pieces of a line on one baseline. `layout` places the pieces (the fill's
+// fonts, so an outline drawn with `draw` lines up with its fill) and `grow` is how much larger on
+// each side `draw`'s glyphs are. Text the own font draws whole is drawn as before.
+SDL_Surface* RenderText(FontChain& draw, FontChain& layout, int grow, const std::string& text,
+                        TextAlign align) {
+    TTF_Font* own = draw.At(0);
+    if (!own) return nullptr;
+    std::vector<std::string_view> lines;
+    bool whole = true;
+    for (size_t start = 0;;) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(std::string_view(text).substr(start, end == std::string::npos ? end : end - start));
+        for (const auto& [cp, bytes] : CodePoints(lines.back()))
+            whole = whole && (cp == ' ' || JoinsPrevious(cp) ||
+                              (layout.At(0) && TTF_GlyphIsProvided32(layout.At(0), cp)));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (whole) return RenderLine(own, text, align);
+
+    struct Line {
+        SDL_Surface* surface = nullptr;  // null for an empty line
+        int w = 0, h = 0, skip = 0;
+    };
+    const SDL_Color white{255, 255, 255, 255};
+    std::vector<Line> drawn;
+    int width = 0, height = 0, top = 0;
+    for (std::string_view text : lines) {
+        Line line;
+        int ascent = TTF_FontAscent(layout.At(0)), descent = -TTF_FontDescent(layout.At(0));
+        line.skip = TTF_FontLineSkip(layout.At(0));
+        struct Placed {
+            SDL_Surface* s;
+            int x, y;
+        };
+        std::vector<Placed> placed;
+        auto pieces = Pieces(layout, text);
+        for (const auto& [font, piece] : pieces) {
+            TTF_Font* f = layout.At(font);
+            ascent = std::max(ascent, TTF_FontAscent(f));
+            descent = std::max(descent, -TTF_FontDescent(f));
+            line.skip = std::max(line.skip, TTF_FontLineSkip(f));
+        }
+        int x = 0;
+        for (const auto& [font, piece] : pieces) {
+            int w = 0, h = 0;
+            TTF_SizeUTF8(layout.At(font), piece.c_str(), &w, &h);
+            TTF_Font* d = draw.At(font);
+            if (SDL_Surface* s = d ? TTF_RenderUTF8_Blended(d, piece.c_str(), white) : nullptr)
+                placed.push_back({s, x, ascent - TTF_FontAscent(layout.At(font))});
+            x += w;
+        }
+        line.w = x + 2 * grow;
+        line.h = ascent + descent + 2 * grow;
+        if (!placed.empty()) {
+            // White where nothing is yet: blending white glyphs onto it keeps their edges white.
+            line.surface =
+                SDL_CreateRGBSurfaceWithFormat(0, std::max(1, line.w), line.h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (line.surface)
+                SDL_FillRect(line.surface, nullptr, SDL_MapRGBA(line.surface->format, 255, 255, 255, 0));
+        }
+        for (auto& p : placed) {
+            if (line.surface) {
+                SDL_SetSurfaceBlendMode(p.s, SDL_BLENDMODE_BLEND);
+                SDL_Rect at{p.x, p.y, p.s->w, p.s->h};
+                SDL_BlitSurface(p.s, nullptr, line.surface, &at);
+            }
+            SDL_FreeSurface(p.s);
+        }
+        width = std::max(width, line.w);
+        height = std::max(height, top + line.h);
+        top += line.skip;
+        drawn.push_back(line);
+    }
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+    if (out) SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 255, 255, 255, 0));
+    int y = 0;
+    for (Line& line : drawn) {
+        if (line.surface && out) {
+            const int x = align == TextAlign::Left    ? 0
+                          : align == TextAlign::Right ? width - line.w
+                                                      : (width - line.w) / 2;
+            SDL_SetSurfaceBlendMode(line.surface, SDL_BLENDMODE_BLEND);
+            SDL_Rect at{x, y, line.surface->w, line.surface->h};
+            SDL_BlitSurface(line.surface, nullptr, out, &at);
+        }
+        if (line.surface) SDL_FreeSurface(line.surface);
+        y += line.skip;
+    }
+    return out;
+}
+
 // The text's picture, its fonts from `fonts` (which only the calling thread uses).
 std::shared_ptr<const TextPicture> ComposeText(FontCache& fonts, const TextRequest& r) {
-    TTF_Font* f = fonts.Get(r.font(), r.px());
-    if (!f) return nullptr;
-    SDL_Surface* fill = RenderLine(f, r.text(), r.align());
+    FontChain fills(fonts, r.font(), r.px(), 0);
+    SDL_Surface* fill = RenderText(fills, fills, 0, r.text(), r.align());
     if (!fill) return nullptr;
     auto picture = std::make_shared<TextPicture>();
     picture->fillW = fill->w;
     picture->fillH = fill->h;
     SDL_Surface* outer = nullptr;
-    if (r.outline() > 0)
-        if (TTF_Font* fo = fonts.Get(r.font(), r.px(), r.outline()))
-            outer = RenderLine(fo, r.text(), r.align());
+    if (r.outline() > 0) {
+        FontChain outlines(fonts, r.font(), r.px(), r.outline());
+        outer = RenderText(outlines, fills, r.outline(), r.text(), r.align());
+    }
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(
         0, outer ? outer->w : fill->w, outer ? outer->h : fill->h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) {
