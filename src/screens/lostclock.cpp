@@ -40,6 +40,10 @@ void LostClock::Awake() {
     ev.countdownResumed.Connect(*this, [this](int left) {
         StartAlarm();
         gameObject().SetActive(true);
+        // A countdown cancelled or not shown yet when it was held has its clock hidden: a column
+        // full again when the congratulation closes would count down unseen.
+        if (Clockojb) Clockojb->SetActive(true);
+        if (background) background->color = color;
         if (SOS) SOS->SetActive(true);
         RunClock(left);
     });

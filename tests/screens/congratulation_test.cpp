@@ -206,6 +206,36 @@ TEST_F(Congratulation, APauseMenuClosedOverThePanelLeavesTheCountdownHeld) {
     EXPECT_EQ(clock.TimeText->text, std::to_string(left));
 }
 
+// A column that fills while the panel is up, or whose countdown had not shown yet when the panel
+// came, gets its countdown when the panel closes: with its clock, so the seconds can be seen.
+TEST_F(Congratulation, ACountdownThatStartsAsThePanelClosesShowsItsClock) {
+    struct Case {
+        const char* what;
+        bool fillFirst;  // the column filled (and its countdown armed) just before the panel came
+    } cases[] = {{"filled while the panel is up", false}, {"armed just before it came", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBoard();
+        G().StartCheckLost();
+        Wait(0.5);
+        auto fill = [this] {
+            Stack(0, {20, 19, 18, 17, 16, 15, 14});
+            G().StartCheckLost();  // as the last ball's landing does
+        };
+        if (c.fillFirst) fill();
+        Reach(9, 10);
+        if (!c.fillFirst) fill();
+        Wait(1.0);
+        ASSERT_TRUE(Open());
+        Tap("congrat-nothanks");
+        Wait(1.0);
+        ASSERT_FALSE(Open());
+        LostClock& clock = *LostClock::instance;
+        EXPECT_TRUE(Shown(clock.Clockojb)) << "the clock shows with the warning";
+        EXPECT_GE(clock.TimePause, 8) << "a whole countdown";
+    }
+}
+
 TEST_F(Congratulation, ItsContinueClosesThePanelOnlyWhenTheInterstitialHasClosed) {
     rt().store().SetInt("OpenAdsOnAwake", 1);  // the first interstitial of a run may show at once
     sdk.interstitialReady = true;
