@@ -13,6 +13,7 @@
 #include "message.h"
 #include "nodewriter.h"
 #include "store.h"
+#include "tumbloo_types/replaylog.h"
 #include "util.h"
 
 namespace Server {
@@ -33,7 +34,7 @@ struct Options {
     bool verify = true;
     int verifyWorkers = 2;     // replays at once; more answer 503
     std::string verifyWorker;  // the program that replays one log: tumbloo-server verify-worker
-    double verifyTimeoutSeconds = 60;
+    double verifyTimeoutSeconds = ReplayLog::kVerifySeconds;
     // How long a writer told the newest version of a busy node has it to itself (see NodeWriter).
     std::chrono::milliseconds writerTurn{5};
     LoginGuard::Limits logins;  // failed social logins allowed per account and per address

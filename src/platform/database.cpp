@@ -165,7 +165,8 @@ void ServerDatabase::Push(const std::string& path, const nlohmann::json& value, 
 }
 
 void ServerDatabase::Verify(const std::string& log, Done done) {
-    Send("POST", "/verify", log, "text/plain", "", std::move(done));
+    // The server plays the whole game before it answers; the log goes up first.
+    Send("POST", "/verify", log, "text/plain", "", std::move(done), ReplayLog::kVerifySeconds + 30);
 }
 
 void ServerDatabase::AddBest(const std::string& path, const Leaderboard::Entry& entry, size_t capacity,
@@ -196,9 +197,10 @@ void ServerDatabase::AddBest(const std::string& path, const Leaderboard::Entry& 
 }
 
 void ServerDatabase::Send(const std::string& method, const std::string& target, std::string body,
-                          const std::string& contentType, const std::string& ifMatch, Done done) {
-    SignIn([this, method, target, body = std::move(body), contentType, ifMatch, done = std::move(done)](
-               const std::string&, const std::string& e) mutable {
+                          const std::string& contentType, const std::string& ifMatch, Done done,
+                          double timeoutSeconds) {
+    SignIn([this, method, target, body = std::move(body), contentType, ifMatch, done = std::move(done),
+            timeoutSeconds](const std::string&, const std::string& e) mutable {
         if (!e.empty()) {
             DbResult r;
             r.error = e;
@@ -208,6 +210,7 @@ void ServerDatabase::Send(const std::string& method, const std::string& target, 
         Net::Request r;
         r.method = method;
         r.url = base_ + target;
+        r.timeoutSeconds = timeoutSeconds;
         r.headers["Content-Type"] = contentType;
         r.headers["Authorization"] = "Bearer " + secrets_.Get(kToken);
         if (!ifMatch.empty()) r.headers["If-Match"] = ifMatch;

@@ -87,7 +87,8 @@ class ServerDatabase : public Database {
   private:
     // A request with the identity's token (signing in first when needed).
     void Send(const std::string& method, const std::string& target, std::string body,
-              const std::string& contentType, const std::string& ifMatch, Done done);
+              const std::string& contentType, const std::string& ifMatch, Done done,
+              double timeoutSeconds = Net::Request().timeoutSeconds);
     Net::Client& http_;
     std::string base_;
     SecretFile& secrets_;

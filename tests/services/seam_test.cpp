@@ -22,6 +22,7 @@
 #include "platform/secretfile.h"
 #include "platform/social.h"
 #include "support/fixture.h"
+#include "tumbloo_types/replaylog.h"
 
 using json = nlohmann::json;
 
@@ -208,6 +209,17 @@ TEST_F(ServerDatabaseTest, AnswersBecomeResultsAndAForgottenIdentityIsMadeAgain)
     EXPECT_EQ(db.Uid(), "");
     db.Put("LeaderBoard", json::array(), "", [](const DbResult&) {});
     EXPECT_EQ(http.LastRequest()->url, kBase + "/auth/anonymous");
+}
+
+// The server plays a game's whole log before it answers (a long game takes seconds): a game that
+// gave up sooner would send the same log again and again, and its best would never reach the list.
+TEST_F(ServerDatabaseTest, AGameLogIsGivenTheTimeTheServerMayTakeToPlayIt) {
+    secrets.Set("uid", "-Kme");
+    secrets.Set("token", "tok");
+    db.Verify("the log", [](const DbResult&) {});
+    const Net::Request sent = *http.LastRequest();
+    EXPECT_EQ(sent.url, kBase + "/verify");
+    EXPECT_GT(sent.timeoutSeconds, ReplayLog::kVerifySeconds);
 }
 
 TEST_F(ServerDatabaseTest, ATransactionRetriesOnTheValueAConflictAnswers) {

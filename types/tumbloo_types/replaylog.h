@@ -44,6 +44,9 @@ inline constexpr int64_t kMaxFrames = 6LL * 3600 * 60;  // six hours of one run 
 inline constexpr size_t kMaxSegments = 64;
 inline constexpr size_t kMaxText = 1024;       // names, typed text, topics
 inline constexpr size_t kMaxBoard = 1u << 16;  // the saved board file a resumed run read
+// The longest a server plays one log before it gives up: a game waits at least this long for the
+// answer.
+inline constexpr double kVerifySeconds = 60;
 
 enum class Kind {
     Down,
