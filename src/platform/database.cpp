@@ -212,12 +212,14 @@ void ServerDatabase::Send(const std::string& method, const std::string& target, 
         r.url = base_ + target;
         r.timeoutSeconds = timeoutSeconds;
         r.headers["Content-Type"] = contentType;
-        r.headers["Authorization"] = "Bearer " + secrets_.Get(kToken);
+        const std::string token = secrets_.Get(kToken);
+        r.headers["Authorization"] = "Bearer " + token;
         if (!ifMatch.empty()) r.headers["If-Match"] = ifMatch;
         r.body = std::move(body);
-        http_.Send(std::move(r), [this, done](const Net::Response& a) {
+        http_.Send(std::move(r), [this, done, token](const Net::Response& a) {
             // The server no longer knows the token (its data was reset): the next write signs in anew.
-            if (a.status == 401) {
+            // A refusal of a token already replaced meanwhile leaves the new identity alone.
+            if (a.status == 401 && secrets_.Get(kToken) == token) {
                 LogWarning("database: the server forgot this identity; a new one is made on the next write");
                 secrets_.Set({{kToken, ""}, {kUid, ""}});
             }

@@ -202,6 +202,7 @@ TEST_F(ServerDatabaseTest, AnswersBecomeResultsAndAForgottenIdentityIsMadeAgain)
     secrets.Set("token", "stale");
     std::optional<DbResult> got;
     db.Put("LeaderBoard", json::array(), "", [&](const DbResult& r) { got = r; });
+    db.Push("Scores", json{{"s", 5}}, [](const DbResult&) {});  // sent with the same token
     http.Queue(Answer(401, R"({"error":"writing needs a token"})"));
     http.Poll();
     ASSERT_TRUE(got);
@@ -209,6 +210,16 @@ TEST_F(ServerDatabaseTest, AnswersBecomeResultsAndAForgottenIdentityIsMadeAgain)
     EXPECT_EQ(db.Uid(), "");
     db.Put("LeaderBoard", json::array(), "", [](const DbResult&) {});
     EXPECT_EQ(http.LastRequest()->url, kBase + "/auth/anonymous");
+    // The new identity comes before the refusal of the other write sent with the forgotten token:
+    // that refusal is of the old one.
+    http.Route("POST", "/auth/anonymous", Answer(200, R"({"uid":"-Knew","token":"fresh"})"));
+    http.Poll();
+    EXPECT_EQ(db.Uid(), "-Knew");
+    http.Queue(Answer(401, R"({"error":"writing needs a token"})"));
+    http.Poll();
+    EXPECT_EQ(db.Uid(), "-Knew");
+    db.Put("LeaderBoard", json::array(), "", [](const DbResult&) {});
+    EXPECT_EQ(Header(*http.LastRequest(), "Authorization"), "Bearer fresh");
 }
 
 // The server plays a game's whole log before it answers (a long game takes seconds): a game that
