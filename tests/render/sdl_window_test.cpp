@@ -182,6 +182,69 @@ TEST_F(SdlWindowTest, WindowAndAppEvents) {
     }
 }
 
+TEST_F(SdlWindowTest, APressWhoseReleaseWasLostWhileTheWindowWasAwayEndsWithoutAClick) {
+    // Minimised or hidden with the button held, the window never hears the release; SDL, which
+    // still counts the button down, then drops the next press and sends only its motion and release.
+    struct Expected {
+        T type;
+        float x = 0, y = 0;
+    };
+    constexpr float kOff = SdlWindow::kNowhere;
+    struct Case {
+        const char* name;
+        uint32_t buttonsOnReturn;
+        std::vector<SDL_Event> away, after;  // read in two polls: the window's return, then later input
+        std::vector<Expected> out;
+    } cases[] = {
+        {"released while minimised: the press ends off every control, the next click is whole",
+         0,
+         {Button(SDL_MOUSEBUTTONDOWN, 10, 20), Window(SDL_WINDOWEVENT_MINIMIZED),
+          Window(SDL_WINDOWEVENT_RESTORED)},
+         {Motion(30, 40, SDL_BUTTON_LMASK), Button(SDL_MOUSEBUTTONUP, 30, 40)},
+         {{T::PointerDown, 10, 20},
+          {T::Pause},
+          {T::Resume},
+          {T::PointerUp, kOff, kOff},
+          {T::PointerMove, 30, 40},  // SDL's: the game has no press to move
+          {T::PointerDown, 30, 40},
+          {T::PointerUp, 30, 40}}},
+        {"released while hidden on another desktop",
+         0,
+         {Button(SDL_MOUSEBUTTONDOWN, 10, 20), Window(SDL_WINDOWEVENT_SHOWN)},
+         {Button(SDL_MOUSEBUTTONUP, 5, 6)},
+         {{T::PointerDown, 10, 20},
+          {T::PointerUp, kOff, kOff},
+          {T::PointerDown, 5, 6},
+          {T::PointerUp, 5, 6}}},
+        {"still held on return: the release comes as usual",
+         SDL_BUTTON_LMASK,
+         {Button(SDL_MOUSEBUTTONDOWN, 10, 20), Window(SDL_WINDOWEVENT_FOCUS_GAINED)},
+         {Motion(12, 22, SDL_BUTTON_LMASK), Button(SDL_MOUSEBUTTONUP, 12, 22)},
+         {{T::PointerDown, 10, 20}, {T::PointerMove, 12, 22}, {T::PointerUp, 12, 22}}},
+        {"a release already on its way is not taken for a lost one",
+         0,
+         {Button(SDL_MOUSEBUTTONDOWN, 10, 20), Window(SDL_WINDOWEVENT_FOCUS_GAINED),
+          Button(SDL_MOUSEBUTTONUP, 11, 21)},
+         {Button(SDL_MOUSEBUTTONDOWN, 1, 2), Button(SDL_MOUSEBUTTONUP, 1, 2)},
+         {{T::PointerDown, 10, 20}, {T::PointerUp, 11, 21}, {T::PointerDown, 1, 2}, {T::PointerUp, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        window.SetButtonQuery([&c] { return c.buttonsOnReturn; });
+        auto got = Deliver(c.away);
+        for (const InputEvent& e : Deliver(c.after))
+            got.push_back(e);
+        ASSERT_EQ(got.size(), c.out.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].type, c.out[i].type) << c.name << " #" << i;
+            if (c.out[i].type == T::Pause || c.out[i].type == T::Resume) continue;
+            // The lost press's release is placed on the canvas directly, the others in pixels.
+            const Vec2 at = c.out[i].x == kOff ? got[i].canvas.value_or(Vec2{}) : got[i].pixel;
+            EXPECT_FLOAT_EQ(at.x, c.out[i].x) << c.name << " #" << i;
+            EXPECT_FLOAT_EQ(at.y, c.out[i].y) << c.name << " #" << i;
+        }
+    }
+}
+
 TEST_F(SdlWindowTest, ResizeCarriesTheNewSize) {
     const auto got = Deliver({Window(SDL_WINDOWEVENT_SIZE_CHANGED, 600, 800)});
     ASSERT_EQ(got.size(), 1u);

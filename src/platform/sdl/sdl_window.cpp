@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <functional>
 
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
@@ -11,6 +12,11 @@ struct SdlWindow::Impl {
     bool paused = false;
     SDL_FingerID finger = 0;
     bool fingerDown = false;
+    // A left press passed on to the game and not released yet.
+    bool mouseDown = false;
+    // SDL still counts the left button held after a release it never saw, and drops the next press.
+    bool pressLost = false;
+    std::function<uint32_t()> buttons = [] { return SDL_GetGlobalMouseState(nullptr, nullptr); };
 };
 
 namespace {
@@ -96,6 +102,10 @@ void SdlWindow::SetTitle(const std::string& title) {
     if (impl_->window) SDL_SetWindowTitle(impl_->window, title.c_str());
 }
 
+void SdlWindow::SetButtonQuery(std::function<uint32_t()> buttons) {
+    impl_->buttons = std::move(buttons);
+}
+
 void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
     if (!impl_->videoStarted) return;
     auto pointer = [&](InputEvent::Type type, float x, float y) {
@@ -116,17 +126,32 @@ void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
         simple(p ? InputEvent::Type::Pause : InputEvent::Type::Resume);
     };
     const WindowSize size = Size();
+    bool back = false;  // the window came back: a release may have been lost while it was away
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
+    auto handle = [&] {
         switch (ev.type) {
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
                 // Touches also arrive as finger events; skip their mouse copies.
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-                pointer(ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
-                                                       : InputEvent::Type::PointerUp,
-                        static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                impl_->mouseDown = true;
+                impl_->pressLost = false;
+                pointer(InputEvent::Type::PointerDown, static_cast<float>(ev.button.x),
+                        static_cast<float>(ev.button.y));
                 break;
+            case SDL_MOUSEBUTTONUP: {
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                const float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
+                if (impl_->pressLost) {
+                    // SDL swallowed this click's press: the click is played where it ended.
+                    impl_->pressLost = false;
+                    pointer(InputEvent::Type::PointerDown, x, y);
+                } else if (!impl_->mouseDown) {
+                    break;  // the release of a press given up earlier
+                }
+                impl_->mouseDown = false;
+                pointer(InputEvent::Type::PointerUp, x, y);
+                break;
+            }
             case SDL_MOUSEMOTION:
                 // Drags only, as on a touch screen.
                 if (ev.motion.which == SDL_TOUCH_MOUSEID || !(ev.motion.state & SDL_BUTTON_LMASK)) break;
@@ -184,6 +209,11 @@ void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
                         pause(false);
+                        back = true;
+                        break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        back = true;
                         break;
                     default:
                         break;
@@ -194,6 +224,7 @@ void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
                 break;
             case SDL_APP_DIDENTERFOREGROUND:
                 pause(false);
+                back = true;
                 break;
             case SDL_QUIT:
             case SDL_APP_TERMINATING:
@@ -202,5 +233,21 @@ void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
             default:
                 break;
         }
-    }
+    };
+    while (SDL_PollEvent(&ev))
+        handle();
+    if (!back || !impl_->mouseDown) return;
+    // A window hidden or minimised with the button held loses its release (the system's grab ends
+    // with it). Asked after the queue is empty, and the queue emptied again, so a release that did
+    // arrive is not taken for a lost one.
+    const uint32_t held = impl_->buttons();
+    while (SDL_PollEvent(&ev))
+        handle();
+    if (!impl_->mouseDown || (held & SDL_BUTTON_LMASK)) return;
+    // The press ends away from every control, with no click; SDL, which still counts the button
+    // down, will swallow the next press.
+    impl_->mouseDown = false;
+    impl_->pressLost = true;
+    pointer(InputEvent::Type::PointerUp, 0, 0);
+    out.back().canvas = Vec2{kNowhere, kNowhere};
 }

@@ -2,6 +2,8 @@
 // drawing on it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,11 @@ class SdlWindow {
     // Appends the events that arrived since the last call. Pointer positions are in logical
     // window pixels, the space of Size() and of the DrawList's view.
     void PollEvents(std::vector<InputEvent>& out);
+    // Where the release of a lost press is given, in canvas units: far from every control, and a
+    // number a replay log still takes.
+    static constexpr float kNowhere = -50000;
+    // The buttons really held now (SDL_BUTTON masks); SDL_GetGlobalMouseState unless replaced (tests).
+    void SetButtonQuery(std::function<uint32_t()> buttons);
     WindowSize Size() const;
     void SetTitle(const std::string& title);
     // Null until Open succeeds.
