@@ -116,6 +116,18 @@ TEST_F(SdlWindowTest, PointerEvents) {
           Finger(SDL_FINGERMOTION, 2, 0.2f, 0.2f), Finger(SDL_FINGERUP, 2, 0.2f, 0.2f),
           Finger(SDL_FINGERUP, 1, 0.5f, 0.5f), Finger(SDL_FINGERDOWN, 2, 0, 0)},
          {{T::PointerDown, 270, 480}, {T::PointerUp, 270, 480}, {T::PointerDown, 0, 0}}},
+        // The game has one pointer: a second press would take it from the first, whose control
+        // never heard its release (a button left shrunk, a dragged strip left between two items).
+        {"the mouse while a finger holds the pointer",
+         {Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f), Button(SDL_MOUSEBUTTONDOWN, 10, 20),
+          Motion(30, 40, SDL_BUTTON_LMASK), Button(SDL_MOUSEBUTTONUP, 30, 40),
+          Finger(SDL_FINGERUP, 1, 0.5f, 0.5f)},
+         {{T::PointerDown, 270, 480}, {T::PointerUp, 270, 480}}},
+        {"a finger while the mouse holds the pointer",
+         {Button(SDL_MOUSEBUTTONDOWN, 10, 20), Finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f),
+          Finger(SDL_FINGERMOTION, 3, 0.6f, 0.6f), Finger(SDL_FINGERUP, 3, 0.6f, 0.6f),
+          Button(SDL_MOUSEBUTTONUP, 12, 22), Finger(SDL_FINGERDOWN, 4, 0, 0)},
+         {{T::PointerDown, 10, 20}, {T::PointerUp, 12, 22}, {T::PointerDown, 0, 0}}},
     };
     for (const Case& c : cases) {
         const auto got = Deliver(c.in);
@@ -125,7 +137,8 @@ TEST_F(SdlWindowTest, PointerEvents) {
             EXPECT_FLOAT_EQ(got[i].pixel.x, c.out[i].x) << c.name << " #" << i;
             EXPECT_FLOAT_EQ(got[i].pixel.y, c.out[i].y) << c.name << " #" << i;
         }
-        Deliver({Finger(SDL_FINGERUP, 2, 0, 0)});  // lift any finger a case left down
+        Deliver({Finger(SDL_FINGERUP, 2, 0, 0),
+                 Finger(SDL_FINGERUP, 4, 0, 0)});  // lift any finger a case left down
     }
 }
 

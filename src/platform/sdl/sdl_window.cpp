@@ -131,8 +131,11 @@ void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
     auto handle = [&] {
         switch (ev.type) {
             case SDL_MOUSEBUTTONDOWN:
-                // Touches also arrive as finger events; skip their mouse copies.
-                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                // Touches also arrive as finger events; skip their mouse copies. The game has one
+                // pointer: while a finger holds it, the mouse's press is not taken.
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
+                    impl_->fingerDown)
+                    break;
                 impl_->mouseDown = true;
                 impl_->pressLost = false;
                 pointer(InputEvent::Type::PointerDown, static_cast<float>(ev.button.x),
@@ -141,6 +144,10 @@ void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
             case SDL_MOUSEBUTTONUP: {
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
                 const float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
+                if (impl_->fingerDown) {
+                    impl_->pressLost = false;  // a click made while a finger held the pointer
+                    break;
+                }
                 if (impl_->pressLost) {
                     // SDL swallowed this click's press: the click is played where it ended.
                     impl_->pressLost = false;
@@ -154,16 +161,19 @@ void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
             }
             case SDL_MOUSEMOTION:
                 // Drags only, as on a touch screen.
-                if (ev.motion.which == SDL_TOUCH_MOUSEID || !(ev.motion.state & SDL_BUTTON_LMASK)) break;
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || !(ev.motion.state & SDL_BUTTON_LMASK) ||
+                    impl_->fingerDown)
+                    break;
                 pointer(InputEvent::Type::PointerMove, static_cast<float>(ev.motion.x),
                         static_cast<float>(ev.motion.y));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
             case SDL_FINGERMOTION: {
-                // The first finger down is the pointer until it lifts; others are ignored.
+                // The first finger down is the pointer until it lifts; others, and any while the
+                // mouse holds the pointer, are ignored.
                 const bool down = ev.type == SDL_FINGERDOWN;
-                if (down && !impl_->fingerDown) {
+                if (down && !impl_->fingerDown && !impl_->mouseDown) {
                     impl_->fingerDown = true;
                     impl_->finger = ev.tfinger.fingerId;
                 } else if (!impl_->fingerDown || ev.tfinger.fingerId != impl_->finger || down) {
