@@ -198,7 +198,9 @@ void Runtime::HoldGameTime(Hold why, bool hold) {
 
 void Runtime::SendPause(bool pause, Hold why) {
     HoldGameTime(why, pause);
-    audio_->SetPaused(pause);
+    // Back from the background with an advertisement still covering the game, the sound waits for
+    // the advertisement too.
+    audio_->SetPaused(held(Hold::Background) || held(Hold::Advertisement));
     scene.BroadcastPause(pause);
     // The app may not come back: settings a full disk refused get one more try now.
     if (pause) store_->Retry();

@@ -136,7 +136,9 @@ struct Spy : RecordingAudio {
     }
     bool lastLoop = false;
     float lastVolume = 0;
+    void SetPaused(bool p) override { paused = p; }
     std::vector<uint64_t> ids;
+    bool paused = false;
 };
 
 Runtime::Options WithSpy(Spy*& spy) {
@@ -194,6 +196,26 @@ TEST(AudioSource, PassesLoopAndVolumeAndStopsWithItsObject) {
     rt.Frame(0.016);
     EXPECT_FALSE(spy->IsPlaying(music)) << "the loop outlived its object";
     EXPECT_TRUE(spy->IsPlaying(probe));
+}
+
+// An advertisement's screen and the background each pause the sound: coming back from the
+// background while the advertisement is still up keeps it paused.
+TEST(AudioSource, SoundStaysPausedUntilNothingCoversTheGame) {
+    Spy* spy = nullptr;
+    Runtime rt(WithSpy(spy));
+    using Hold = Runtime::Hold;
+    struct Step {
+        bool pause;
+        Hold why;
+        bool paused;  // the device afterwards
+    } steps[] = {
+        {true, Hold::Advertisement, true},   {true, Hold::Background, true}, {false, Hold::Background, true},
+        {false, Hold::Advertisement, false}, {true, Hold::Background, true}, {false, Hold::Background, false},
+    };
+    for (const Step& s : steps) {
+        rt.SendPause(s.pause, s.why);
+        EXPECT_EQ(spy->paused, s.paused) << (s.pause ? "pause " : "resume ") << static_cast<int>(s.why);
+    }
 }
 
 }  // namespace
