@@ -22,6 +22,7 @@ void DataControll::Awake() {
 
 void DataControll::Start() {
     LoadData();
+    loaded_ = true;
 }
 
 void DataControll::OnApplicationPause(bool pause) {
@@ -93,7 +94,7 @@ bool DataControll::BoardSettled() {
 }
 
 void DataControll::FlushBoard() {
-    if (!HasRuntime() || held_ || !Gamecontroll::instance) return;
+    if (!HasRuntime() || held_ || !loaded_ || !Gamecontroll::instance) return;
     if (!BoardSettled()) return;  // the marks stay; a later frame saves the settled board
     if (!writer_)
         writer_ = std::make_unique<BackgroundFileWriter>(

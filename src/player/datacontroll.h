@@ -73,6 +73,9 @@ class DataControll : public Component {
     bool boardDirty_ = false;
     bool progressDirty_ = false;
     bool held_ = false;
+    // Until Start has read the board file, the board on screen is not the game yet: going to the
+    // background in the frame the screen is built would write an empty board over the saved one.
+    bool loaded_ = false;
     std::vector<DataBall> written_;  // the board last handed to the writer
     std::vector<DataBall> picture_;  // this frame's board, kept to spare an allocation a frame
     std::unique_ptr<BackgroundFileWriter> writer_;

@@ -186,3 +186,45 @@ TEST_F(SavedGame, ARestoreThatIsStoppedLetsTheBoardFileBeWrittenAgain) {
     Wait(0.1);
     EXPECT_FALSE(DataControll::instance->boardHeld());
 }
+
+TEST_F(SavedGame, GoingToTheBackgroundAsThePlayScreenIsBuiltKeepsTheSavedBoard) {
+    struct Case {
+        const char* how;
+        bool style;  // the screen is built again for a style picked in the pause menu
+    };
+    for (const Case& c : {Case{"the start, through the loader", false}, Case{"a style picked", true}}) {
+        SCOPED_TRACE(c.how);
+        // Up to the moment the play screen is asked for; then the frames until it is built.
+        auto begin = [&] {
+            SaveInterruptedGame(FileOf(kTwoColumns));
+            session().Start();
+            if (!c.style) return;
+            Wait(8);
+            Tap("settings");
+            Wait(1);
+            Tap("style-ball");
+        };
+        begin();
+        const int loads = rt().screens.loadCount();
+        int frames = 0;
+        while (rt().screens.loadCount() == loads && frames < 60 * 20) {
+            session().Frame();
+            ++frames;
+        }
+        ASSERT_GT(rt().screens.loadCount(), loads);
+        begin();
+        for (int i = 1; i < frames; ++i)
+            session().Frame();
+        rt().Queue({InputEvent::Type::Pause, {}});
+        session().Frame();
+        ASSERT_GT(rt().screens.loadCount(), loads) << "the background came in the frame the screen was built";
+        Wait(2);
+        rt().Queue({InputEvent::Type::Resume, {}});
+        session().Frame();
+        Wait(8);
+        EXPECT_EQ(Columns(), ColumnsOf(kTwoColumns));
+        Restart();
+        StartGame(8.0);
+        EXPECT_EQ(Columns(), ColumnsOf(kTwoColumns)) << "the next start";
+    }
+}
