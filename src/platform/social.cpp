@@ -5,13 +5,21 @@
 #include "platform/log.h"
 #include "platform/net/url.h"
 #include "platform/secretfile.h"
+#include "tumbloo_types/jsondepth.h"
 
 namespace {
 constexpr const char* kSocialToken = "social_token";
 
+// An answer nested far deeper than any the network sends counts as not understood: a value taken
+// from it and written out as text (the post's id) would run out of stack.
+nlohmann::json ParseAnswer(const std::string& body) {
+    if (Json::NestedDeeperThan(body, 64)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(body, nullptr, false);
+}
+
 std::string ErrorOf(const Net::Response& a) {
     if (!a.status) return a.error.empty() ? "no answer" : a.error;
-    auto body = nlohmann::json::parse(a.body, nullptr, false);
+    auto body = ParseAnswer(a.body);
     if (body.is_object() && body.contains("error") && body["error"].is_string()) return body["error"];
     return "HTTP " + std::to_string(a.status);
 }
@@ -26,7 +34,7 @@ Net::Request JsonPost(const std::string& url, nlohmann::json body) {
 }
 
 bool ReadUser(const std::string& text, SocialUser* user) {
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    auto j = ParseAnswer(text);
     if (!j.is_object() || !j["id"].is_string() || !j["name"].is_string()) return false;
     user->id = j["id"];
     user->name = j["name"];
@@ -73,7 +81,7 @@ void ServerSocialLogin::Login(const std::string& account, const std::string& pas
     Call(
         JsonPost(base_ + "/social/login", {{"name", account}, {"password", password}}), false,
         [this](const Net::Response& a, SocialResult& out) {
-            auto j = nlohmann::json::parse(a.body, nullptr, false);
+            auto j = ParseAnswer(a.body);
             if (!j.is_object() || !j["token"].is_string() || !ReadUser(a.body, &out.user)) {
                 out.ok = false;
                 out.error = "the login answer is not understood";
@@ -117,7 +125,7 @@ void ServerSocialLogin::ShareLink(const std::string& link, Done done) {
     Call(
         JsonPost(base_ + "/social/share", {{"link", link}}), true,
         [](const Net::Response& a, SocialResult& out) {
-            auto j = nlohmann::json::parse(a.body, nullptr, false);
+            auto j = ParseAnswer(a.body);
             if (j.is_object() && j.contains("id"))
                 out.postId = j["id"].is_string() ? j["id"].get<std::string>() : j["id"].dump();
         },

@@ -441,6 +441,34 @@ TEST(SocialLoginTest, TheLoginIsKeptAndUsedAndEndsWhenTheNetworkForgetsIt) {
     EXPECT_FALSE(social.LoggedIn());
 }
 
+TEST(SocialLoginTest, ASharedPostsIdIsReadAsTheNetworkGivesIt) {
+    TempDir dir;
+    Net::ScriptedClient http;
+    SecretFile secrets(dir.File("identity.json"));
+    secrets.Set("social_token", "soc");
+    ServerSocialLogin social(http, kBase, secrets);
+    struct Case {
+        std::string body;
+        std::string postId;
+    } cases[] = {
+        {R"({"id":"p-17"})", "p-17"},
+        {R"({"id":17})", "17"},
+        {R"({"other":1})", ""},
+        {"not json", ""},
+        // An id nested a million deep (2 MB): written out as text it would run out of stack.
+        {R"({"id":)" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}", ""},
+    };
+    for (const auto& c : cases) {
+        std::optional<SocialResult> got;
+        social.ShareLink("https://example.org/tumbloo", [&](const SocialResult& r) { got = r; });
+        http.Queue(Answer(200, c.body));
+        http.Poll();
+        ASSERT_TRUE(got) << c.body.substr(0, 40);
+        EXPECT_TRUE(got->ok) << "the post went up: " << c.body.substr(0, 40);
+        EXPECT_EQ(got->postId, c.postId) << c.body.substr(0, 40);
+    }
+}
+
 // ---- opening addresses ----
 
 TEST(OpenerTest, OnlyWebMailAndFileAddressesAreOpened) {
