@@ -1,5 +1,7 @@
 // The game executable: a window played with the mouse, or the headless script mode.
 #include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <chrono>
@@ -63,6 +65,24 @@ struct ScratchFolder {
         if (!path.empty()) std::filesystem::remove_all(path, ec);
     }
 };
+
+// A headless run stopped by Ctrl+C, SIGTERM or a closed terminal ends as a finished one does (its
+// last saves written, its temporary folder removed) instead of where the signal found it. The
+// signals wait, blocked in every thread, for one thread of their own; a second one ends the run at once.
+void StopOnSignals() {
+    static sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before any thread starts, so all inherit it
+    std::thread([] {
+        for (;;) {
+            int s = 0;
+            if (sigwait(&set, &s) != 0) continue;
+            if (Session::stopSignal.exchange(s) != 0) _exit(128 + s);
+        }
+    }).detach();
+}
 
 int RunHeadless(const CommandLine& cl, SteadyClock::time_point started, Services& services) {
     SessionOptions so;
@@ -263,6 +283,7 @@ int main(int argc, char** argv) {
         std::cout << Usage();
         return 0;
     }
+    if (cl->headless) StopOnSignals();
     // A headless run is a tool: without --data-dir it plays in a folder of its own, gone when it
     // ends, and never on the player's saved game and settings (it would replace them, unlocked).
     // Declared before the services, so it goes after them.
@@ -283,36 +304,42 @@ int main(int argc, char** argv) {
     // A replay in the window keeps the game's chatter in the log file.
     Log::Init(scratch.path.empty() ? Files::Join(dataDir, "tumbloo.log") : "",
               cl->headless || !cl->replay.empty() ? Log::Level::Warning : Log::Level::Info);
-    if (!cl->replay.empty()) {
-        if (!cl->headless) return RunReplayWindow(*cl);
-        std::unique_ptr<SdlRenderer> renderer;
-        if (!cl->screenshot.empty()) {
-            renderer = SdlRenderer::CreateSoftware(&error);
-            if (!renderer) {
-                std::cerr << "tumbloo: no drawing back end: " << error << "\n";
-                return 1;
+    // Stopped by a signal (headless), the run still unwinds: the session saves, the folder goes.
+    try {
+        if (!cl->replay.empty()) {
+            if (!cl->headless) return RunReplayWindow(*cl);
+            std::unique_ptr<SdlRenderer> renderer;
+            if (!cl->screenshot.empty()) {
+                renderer = SdlRenderer::CreateSoftware(&error);
+                if (!renderer) {
+                    std::cerr << "tumbloo: no drawing back end: " << error << "\n";
+                    return 1;
+                }
             }
+            return Replay::PlayHeadless(cl->replay, std::cout, std::cerr, renderer.get(), cl->screenshot);
         }
-        return Replay::PlayHeadless(cl->replay, std::cout, std::cerr, renderer.get(), cl->screenshot);
+        // One window per data folder: a second one (a double click) would write its own view of the
+        // settings over the first one's. Headless runs are tools, each given a folder of its own.
+        Files::FolderLock folderLock;
+        if (!cl->headless && !folderLock.Take(dataDir, &error)) {
+            std::cerr << "tumbloo: " << error << "\n";
+            LogWarning("not started: " + error);
+            return 1;
+        }
+        KorvanePlay::Bridge::BridgeController::debugKeys() = cl->debugKeys;
+        LocalServices::Options lo;
+        lo.dataDir = dataDir;
+        lo.serverUrl = cl->server;
+        lo.adsOff = cl->adsOff;
+        lo.openAddresses = !cl->headless;
+        SdlHaptics haptics;  // starts nothing until the first buzz
+        if (!cl->headless) lo.clipboard = SdlSetClipboardText;
+        lo.holdNetwork = !cl->headless;  // until the window's first frame
+        LocalServices services(lo);
+        if (!cl->headless) services.UseHaptics(&haptics);
+        return cl->headless ? RunHeadless(*cl, started, services) : RunWindow(*cl, started, services);
+    } catch (const Session::Stopped& stopped) {
+        LogWarning("stopped by signal " + std::to_string(stopped.signal));
+        return 128 + stopped.signal;
     }
-    // One window per data folder: a second one (a double click) would write its own view of the
-    // settings over the first one's. Headless runs are tools, each given a folder of its own.
-    Files::FolderLock folderLock;
-    if (!cl->headless && !folderLock.Take(dataDir, &error)) {
-        std::cerr << "tumbloo: " << error << "\n";
-        LogWarning("not started: " + error);
-        return 1;
-    }
-    KorvanePlay::Bridge::BridgeController::debugKeys() = cl->debugKeys;
-    LocalServices::Options lo;
-    lo.dataDir = dataDir;
-    lo.serverUrl = cl->server;
-    lo.adsOff = cl->adsOff;
-    lo.openAddresses = !cl->headless;
-    SdlHaptics haptics;  // starts nothing until the first buzz
-    if (!cl->headless) lo.clipboard = SdlSetClipboardText;
-    lo.holdNetwork = !cl->headless;  // until the window's first frame
-    LocalServices services(lo);
-    if (!cl->headless) services.UseHaptics(&haptics);
-    return cl->headless ? RunHeadless(*cl, started, services) : RunWindow(*cl, started, services);
 }

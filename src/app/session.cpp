@@ -49,7 +49,10 @@ void Session::StartGamePlay() {
     rt_->screens.Load(Layout::kScreenGamePlay);
 }
 
+std::atomic<int> Session::stopSignal{0};
+
 void Session::Step(double dt) {
+    if (int signal = stopSignal.load()) throw Stopped{signal};
     if (followSystem_) {
         // A stall, a sleep or a changed system clock: the game reads the real time again.
         Clock::TimePoint now = systemNow();

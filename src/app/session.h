@@ -2,6 +2,7 @@
 // Used by the executable, the headless script runner, the tests and the benchmarks.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,12 @@ struct SessionOptions {
 class Session {
   public:
     static constexpr double kFrame = 1.0 / 60.0;
+    // A signal's number, set from another thread, stops every session at its next frame: Stopped is
+    // thrown there, between two frames, so what unwinds finds the game whole and saves it.
+    static std::atomic<int> stopSignal;
+    struct Stopped {
+        int signal;
+    };
 
     explicit Session(SessionOptions options);
     ~Session();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -303,6 +304,40 @@ TEST(ExecutableTest, AGameKilledMidPlayResumesWithTheSameBalls) {
     EXPECT_EQ(PoolBall::poolball->lent, static_cast<long long>(saved.size()));
     if (got.size() == want.size()) {
         EXPECT_EQ(got, want);
+    }
+}
+
+TEST(ExecutableTest, AHeadlessRunStoppedByASignalEndsAsAFinishedOneDoes) {
+    // Ctrl+C, SIGTERM or a closed terminal: the run's temporary folder must not stay behind.
+    const char* bin = std::getenv("TUMBLOO_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    TempDir dir;
+    const std::string tmp = dir.File("tmp");
+    std::filesystem::create_directories(tmp);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, tmp.c_str(), IN_CREATE), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            signal(sig, SIG_DFL);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            execl(bin, bin, "--headless", "--autoplay", "100000", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Sent once the run has made its folder: a blocking read, nothing timed.
+        char events[4096];
+        ASSERT_GT(read(watch, events, sizeof events), 0);
+        close(watch);
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " ended the run where it found it";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp))
+            << "signal " << sig << ": the run's folder is left behind";
     }
 }
 
