@@ -17,6 +17,19 @@ int Threshold() {
                                       : Prefs::GetInt("levelconditional");
 }
 
+// Whether the pool has a ball for every place `rows` rows fill. The balls skills 2 and 3 take away
+// stay out of the pool until their effect ends (1.2 s), though nothing lands on them.
+bool PoolCovers(const Gamecontroll& g, int rows) {
+    if (!PoolBall::poolball) return true;
+    size_t needed = 0;
+    for (size_t i = 0; i < g.Colum.size(); ++i)
+        needed +=
+            static_cast<size_t>(std::clamp(g.maxBall - g.ColumAt(static_cast<int>(i)).Count(), 0, rows));
+    const auto& free = PoolBall::poolball->BallNotActive;
+    return static_cast<size_t>(
+               std::count_if(free.begin(), free.end(), [](const auto& b) { return bool(b); })) >= needed;
+}
+
 void RemoveFirst(std::vector<int>& pool, int v) {
     auto it = std::find(pool.begin(), pool.end(), v);
     if (it != pool.end()) pool.erase(it);
@@ -59,6 +72,8 @@ void Gamecontroll::Draw(int Value, float timeActive, float timeDelay) {
     // Rows dealt onto the balls skill 1 is taking away would stack past the spawn point and push
     // each other out of the column's order.
     if (DrawActive || moveBall || BoardEvents::Get().removedBallsStanding.Any()) return;
+    // Short of balls, the rows would come out with gaps and an error: the deal waits for the pool.
+    if (!PoolCovers(*this, Value)) return;
     BoardEvents::Get().sound.Emit(BoardSound::Draw);
     if (MaxBallID >= Threshold()) {
         LogInfo("MaxBallID " + std::to_string(MaxBallID));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/log.h"
 #include "skills_fixture.h"
 
 namespace {
@@ -175,4 +176,26 @@ TEST_F(SkillsFixture, NoRowIsDealtOntoTheBallsSkill1IsTakingAway) {
     EXPECT_EQ(list.size(), 3u);
     for (size_t k = 1; k < list.size(); ++k)
         EXPECT_GT(list[k]->position().y, list[k - 1]->position().y) << "ball " << k << " is out of order";
+}
+
+TEST_F(SkillsFixture, ADealTappedWhileSkill3sBallsFadeWaitsForThemToComeBackToThePool) {
+    // Thirty balls, of which skill 3 takes twenty-five: the pool keeps six, the deal needs fifteen.
+    Lay({{9, 2, 1, 2, 1, 2}, {1, 2, 1, 2, 1, 2}, {2, 1, 2, 1, 2, 1}, {1, 2, 1, 2, 1, 2}, {2, 1, 2, 1, 2, 1}});
+    G().numberValue = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    Log::ClearRecent();
+    Press(3);
+    const Board kept = Columns();
+    ASSERT_EQ(kept, (Board{{9}, {1}, {2}, {1}, {2}}));
+    Wait(0.1);
+    Tap("deal");
+    Wait(0.8);
+    EXPECT_EQ(Columns(), kept) << "no rows with gaps: the deal waits for the fading balls";
+    Wait(0.5);
+    const int before = PoolBall::poolball->lent;
+    Tap("deal");
+    Wait(0.05);
+    Wait(1.2);  // three rows, half a second apart
+    EXPECT_EQ(PoolBall::poolball->lent - before, 15) << "three whole rows";
+    for (const auto& l : Log::Recent())
+        EXPECT_NE(l.level, Log::Level::Error) << l.text;
 }
