@@ -144,6 +144,9 @@ bool Convert(const Declared& d, CommandLine& cl, std::string* error) {
             "--replay");
     if (cl.headless && cl.autoplay && !cl.screenshot.empty())
         return fail("--screenshot cannot be combined with --headless --autoplay");
+    // Options for a run of another kind would be taken and do nothing.
+    if (d.Given("--strategy") && !cl.autoplay) return fail("--strategy needs --autoplay");
+    if (d.Given("--replay-speed") && cl.replay.empty()) return fail("--replay-speed needs --replay");
     return true;
 }
 }  // namespace

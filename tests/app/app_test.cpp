@@ -52,6 +52,9 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithAReason) {
         {{"--headless", "--exit-after-first-frame", "--script", "s.txt"},
          "--exit-after-first-frame cannot be combined"},
         {{"--exit-after-first-frame", "--autoplay", "1"}, "--exit-after-first-frame cannot be combined"},
+        // Options that would do nothing in the run asked for.
+        {{"--headless", "--strategy", "random"}, "--strategy needs --autoplay"},
+        {{"--replay-speed", "max"}, "--replay-speed needs --replay"},
     };
     for (const auto& c : cases) {
         std::string error;
