@@ -34,13 +34,11 @@ std::optional<std::vector<std::string>> SplitDbPath(const std::string& path, std
 }
 
 std::optional<nlohmann::json> ParseBounded(const std::string& text, std::string* error) {
-    if (Json::NestedDeeperThan(text, kMaxJsonDepth)) {
-        *error = "JSON nested deeper than " + std::to_string(kMaxJsonDepth);
-        return std::nullopt;
-    }
-    auto value = nlohmann::json::parse(text, nullptr, false);
+    bool deep = false;
+    auto value = Json::ParseWithin(text, kMaxJsonDepth, &deep);
     if (value.is_discarded()) {
-        *error = "the body is not valid JSON";
+        *error =
+            deep ? "JSON nested deeper than " + std::to_string(kMaxJsonDepth) : "the body is not valid JSON";
         return std::nullopt;
     }
     return value;

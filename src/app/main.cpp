@@ -3,11 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -41,30 +38,6 @@ double MsSince(SteadyClock::time_point started) {
 void PrintStartup(const char* frame, SteadyClock::time_point started) {
     std::cout << "first " << frame << " after " << MsSince(started) << " ms" << std::endl;
 }
-
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-struct ScratchFolder {
-    std::string path;
-    bool Make(std::string* error) {
-        std::error_code ec;
-        std::string tmpl = (std::filesystem::temp_directory_path(ec) / "tumbloo-run-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (ec || !mkdtemp(buf.data())) {
-            *error = ec ? ec.message() : std::strerror(errno);
-            return false;
-        }
-        path = buf.data();
-        return true;
-    }
-    ScratchFolder() = default;
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
 
 // A headless run stopped by Ctrl+C, SIGTERM or a closed terminal ends as a finished one does (its
 // last saves written, its temporary folder removed) instead of where the signal found it. The
@@ -287,22 +260,23 @@ int main(int argc, char** argv) {
     // A headless run is a tool: without --data-dir it plays in a folder of its own, gone when it
     // ends, and never on the player's saved game and settings (it would replace them, unlocked).
     // Declared before the services, so it goes after them.
-    ScratchFolder scratch;
+    Files::ScratchFolder scratch;
     std::string dirError;
-    if (cl->headless && cl->replay.empty() && cl->dataDir.empty() && !scratch.Make(&dirError)) {
+    if (cl->headless && cl->replay.empty() && cl->dataDir.empty() &&
+        !scratch.Make("tumbloo-run-", &dirError)) {
         std::cerr << "tumbloo: cannot make a data folder for the run: " << dirError << "\n";
         return 1;
     }
-    std::string dataDir = !cl->dataDir.empty()    ? cl->dataDir
-                          : !scratch.path.empty() ? scratch.path
-                                                  : Files::DefaultDataDir();
+    std::string dataDir = !cl->dataDir.empty()      ? cl->dataDir
+                          : !scratch.path().empty() ? scratch.path()
+                                                    : Files::DefaultDataDir();
     cl->dataDir = dataDir;  // the session's folder too
     if (!Files::EnsureDir(dataDir, &dirError)) {
         std::cerr << "tumbloo: cannot use the data folder '" << dataDir << "': " << dirError << "\n";
         return 1;
     }
     // A replay in the window keeps the game's chatter in the log file.
-    Log::Init(scratch.path.empty() ? Files::Join(dataDir, "tumbloo.log") : "",
+    Log::Init(scratch.path().empty() ? Files::Join(dataDir, "tumbloo.log") : "",
               cl->headless || !cl->replay.empty() ? Log::Level::Warning : Log::Level::Info);
     // Stopped by a signal (headless), the run still unwinds: the session saves, the folder goes.
     try {

@@ -97,23 +97,13 @@ Player::Player(ReplayLog::Log log)
     // The game's files of a replay are thrown away: in memory when the system has a place for it
     // (a board saved on disk costs a new file and a flush each time).
     std::error_code ec;
-    std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
-            ? std::filesystem::path("/dev/shm")
-            : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "tumbloo-replay-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (char* p = mkdtemp(buf.data())) dir_ = p;
+    const bool shm = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0;
+    dir_.Make("tumbloo-replay-", nullptr, shm ? "/dev/shm" : "");
     services_.SetOnline(false);  // nothing from outside but what the log says
 }
 
 Player::~Player() {
-    session_.reset();
-    if (!dir_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    session_.reset();  // before its folder goes
     if (tzSet_) {
         if (oldTz_)
             setenv("TZ", oldTz_->c_str(), 1);
@@ -160,14 +150,14 @@ void Player::Begin(size_t index) {
     }
     Restore(*std::make_unique<Store>(storeData_), st.store);
     storeData_->damaged = st.storeDamaged;
-    std::string board = Files::Join(dir_, SavedBoard::kFileName);
+    std::string board = Files::Join(dir_.path(), SavedBoard::kFileName);
     std::error_code ec;
     std::filesystem::remove(board, ec);
     if (st.board) Files::WriteAtomic(board, *st.board, nullptr, false);
 
     SessionOptions so;
     so.services = &services_;
-    so.dataDir = dir_;
+    so.dataDir = dir_.path();
     so.seed = st.seed;
     so.headless = true;
     so.screenW = st.screenW;

@@ -22,6 +22,7 @@
 #include "app/replaygame.h"
 #include "app/session.h"
 #include "board/savedboard.h"
+#include "platform/files.h"
 #include "platform/replay.h"
 #include "platform/scriptedservices.h"
 
@@ -89,7 +90,7 @@ class Player : public Journal {
     const ReplayLog::Segment& Seg() const { return log_.segments[segment_]; }
 
     ReplayLog::Log log_;
-    std::string dir_;
+    Files::ScratchFolder dir_;
     std::shared_ptr<StoreData> storeData_;
     ScriptedServices services_;
     std::unique_ptr<Session> session_;

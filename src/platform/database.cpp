@@ -74,18 +74,14 @@ void Database::AddBest(const std::string& path, const Leaderboard::Entry& entry,
 namespace {
 constexpr const char* kUid = "uid";
 constexpr const char* kToken = "token";
-// The server's nodes nest at most 32 deep; writing out a value nested far deeper (as the list goes
-// to the cache) would run out of stack.
-constexpr size_t kMaxAnswerDepth = 64;
 
 DbResult FromResponse(const Net::Response& a) {
     DbResult r;
     r.status = a.status;
     r.error = a.status ? "" : a.error.empty() ? "no answer" : a.error;
     if (auto it = a.headers.find("etag"); it != a.headers.end()) r.etag = it->second;
-    const bool deep = Json::NestedDeeperThan(a.body, kMaxAnswerDepth);
-    auto body = deep ? nlohmann::json(nlohmann::json::value_t::discarded)
-                     : nlohmann::json::parse(a.body, nullptr, false);
+    bool deep = false;
+    auto body = Json::ParseWithin(a.body, Json::kMaxAnswerDepth, &deep);
     if (a.ok()) {
         if (body.is_discarded()) {
             r.status = 0;

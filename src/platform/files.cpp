@@ -176,4 +176,24 @@ std::string Join(const std::string& dir, const std::string& name) {
     return dir + "/" + name.substr(start);
 }
 
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+bool ScratchFolder::Make(const std::string& prefix, std::string* error, const std::string& base) {
+    std::error_code ec;
+    const std::filesystem::path under =
+        base.empty() ? std::filesystem::temp_directory_path(ec) : std::filesystem::path(base);
+    std::string tmpl = (under / (prefix + "XXXXXX")).string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (ec || !mkdtemp(buf.data())) {
+        if (error) *error = ec ? ec.message() : std::strerror(errno);
+        return false;
+    }
+    path_ = buf.data();
+    return true;
+}
+
 }  // namespace Files

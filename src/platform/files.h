@@ -35,6 +35,22 @@ class FolderLock {
   private:
     int fd_ = -1;
 };
+
+// A fresh folder of its own under `base` (the system's temporary folder when empty), removed with
+// everything in it at the end: the files of a run that must not touch the player's.
+class ScratchFolder {
+  public:
+    ScratchFolder() = default;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+    // Makes it, its name starting with `prefix`; false, with the reason, when it cannot.
+    bool Make(const std::string& prefix, std::string* error = nullptr, const std::string& base = "");
+    const std::string& path() const { return path_; }  // empty until made
+
+  private:
+    std::string path_;
+};
 }  // namespace Files
 
 // The folders of the running game (set by the runtime).

@@ -10,11 +10,9 @@
 namespace {
 constexpr const char* kSocialToken = "social_token";
 
-// An answer nested far deeper than any the network sends counts as not understood: a value taken
-// from it and written out as text (the post's id) would run out of stack.
+// An answer nested far deeper than any the network sends counts as not understood.
 nlohmann::json ParseAnswer(const std::string& body) {
-    if (Json::NestedDeeperThan(body, 64)) return nlohmann::json(nlohmann::json::value_t::discarded);
-    return nlohmann::json::parse(body, nullptr, false);
+    return Json::ParseWithin(body, Json::kMaxAnswerDepth);
 }
 
 std::string ErrorOf(const Net::Response& a) {

@@ -24,4 +24,11 @@ bool NestedDeeperThan(std::string_view text, size_t limit) {
     return false;
 }
 
+nlohmann::json ParseWithin(std::string_view text, size_t limit, bool* tooDeep) {
+    const bool deep = NestedDeeperThan(text, limit);
+    if (tooDeep) *tooDeep = deep;
+    if (deep) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
 }  // namespace Json
